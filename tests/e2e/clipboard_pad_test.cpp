@@ -233,22 +233,16 @@ TEST_F(PadTest, TextBoxDrawsOtherScriptsRatherThanMissingGlyphs) {
     ASSERT_LE(top[3], size.cy);
     const RECT area = {origin.x, origin.y + top[0], origin.x + size.cx, origin.y + top[3]};
     const COLORREF background = screenPixel({origin.x + size.cx - 2, origin.y + size.cy - 2});
-    // One strip per line, once all three are drawn and stay so.
+    const Image drawn = settledCapture(area, background);
+    ASSERT_GT(drawn.width, 0) << "the box did not show its lines";
+    // One strip per line; each must have been drawn.
     std::vector<COLORREF> strip[3];
-    Image last;
-    const bool drawn = waitUntil([&] {
-        Image now = captureScreen(area);
-        bool inked = now.width > 0;
-        for (int i = 0; i < 3 && inked; ++i) {
-            auto begin = now.pixels.begin() + static_cast<ptrdiff_t>(top[i] - top[0]) * now.width;
-            strip[i].assign(begin, begin + static_cast<ptrdiff_t>(top[i + 1] - top[i]) * now.width);
-            inked = std::any_of(strip[i].begin(), strip[i].end(), [&](COLORREF c) { return c != background; });
-        }
-        const bool same = inked && now.pixels == last.pixels;
-        last = std::move(now);
-        return same;
-    });
-    ASSERT_TRUE(drawn) << "the box did not show its three lines";
+    for (int i = 0; i < 3; ++i) {
+        auto begin = drawn.pixels.begin() + static_cast<ptrdiff_t>(top[i] - top[0]) * drawn.width;
+        strip[i].assign(begin, begin + static_cast<ptrdiff_t>(top[i + 1] - top[i]) * drawn.width);
+        ASSERT_TRUE(std::any_of(strip[i].begin(), strip[i].end(), [&](COLORREF c) { return c != background; }))
+            << "the box did not show line " << i + 1;
+    }
     const std::wstring dir = screenshotDir();
     if (!dir.empty()) {
         EXPECT_TRUE(saveBmp(captureScreen(windowRect(pad)), dir + L"\\quillbank-pad-scripts.bmp"));

@@ -965,10 +965,14 @@ COLORREF screenPixel(POINT p) {
 }
 
 Image settledCapture(HWND window, COLORREF background, DWORD timeoutMs) {
+    return settledCapture(windowRect(window), background, timeoutMs);
+}
+
+Image settledCapture(const RECT& area, COLORREF background, DWORD timeoutMs) {
     Image last, now;
     const bool settled = waitUntil(
         [&] {
-            now = captureScreen(windowRect(window));
+            now = captureScreen(area);
             const bool inked = std::any_of(now.pixels.begin(), now.pixels.end(),
                                            [&](COLORREF c) { return c != background; });
             const bool same = inked && now.pixels == last.pixels;

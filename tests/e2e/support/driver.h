@@ -313,6 +313,7 @@ COLORREF screenPixel(POINT p);  // GetPixel on GetDC(NULL)
 // `background` shows, and two captures in a row agree. Empty when that did
 // not happen in time.
 Image settledCapture(HWND window, COLORREF background, DWORD timeoutMs = kShortWait);
+Image settledCapture(const RECT& area, COLORREF background, DWORD timeoutMs = kShortWait);
 bool saveBmp(const Image& image, const std::wstring& path);
 std::string colourName(COLORREF c);
 
