@@ -160,7 +160,7 @@ void dispatchHotkey(HWND mainWindow, WPARAM wParam) {
     if (!row) return;
     // Before the action: it may take the focus or hide the window, and run a
     // modal loop that returns only when the pad closes.
-    if (actsOncePerPress(row->action)) dropRepeatsWhileHeld(row->virtualKey);
+    if (actsOncePerPress(row->action) && isRepeatOfHeldKey(row->virtualKey)) return;
     switch (row->action) {
         case HotkeyAction::Exit: exitProgram(mainWindow); break;
         case HotkeyAction::TogglePad: toggleClipboardPad(); break;

@@ -494,6 +494,19 @@ TEST(ProductExe, ImportsThePlatformFunctionsItIsBuiltOn) {
     }
 }
 
+// The program reads its own toggle keys' state only. A keyboard hook would
+// see, and could lose or hold up, every other program's keystrokes, and beside
+// the clipboard calls it is what capability scanners call keystroke logging.
+TEST(ProductExe, ImportsNothingThatWatchesOtherProgramsKeys) {
+    ASSERT_PRODUCT_LOADED();
+    static const std::set<std::string> kWatchers = {"SetWindowsHookA", "SetWindowsHookW",
+                                                    "SetWindowsHookExA", "SetWindowsHookExW",
+                                                    "RegisterRawInputDevices", "GetRawInputData"};
+    for (const ImportedDll& dll : product().pe.imports)
+        for (const std::string& f : dll.functions)
+            EXPECT_FALSE(kWatchers.count(f)) << f << " is imported from " << dll.name;
+}
+
 // The reader must refuse a damaged file rather than read past it, or the
 // checks above could pass on garbage.
 TEST(PeReader, RefusesDamagedFiles) {
