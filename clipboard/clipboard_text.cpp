@@ -15,6 +15,11 @@ constexpr DWORD OPEN_PAUSE_MS = 10;
 // it the user has moved on: the exchange is given up.
 constexpr DWORD OWNER_WAIT_MS = 1000;
 constexpr DWORD EXCHANGE_WAIT_MS = OPEN_ATTEMPTS * OPEN_PAUSE_MS + OWNER_WAIT_MS;
+// The worker's own question to the owner outlasts the caller's wait, as long
+// as Windows waits for a format rendered on request: while an owner hangs,
+// the question stays open on the worker, without the clipboard open, and
+// every further press is refused at once rather than waiting its turn.
+constexpr DWORD OWNER_QUESTION_MS = 30000;
 // How often a wait that lasts answers messages sent to this thread.
 constexpr DWORD SENT_MESSAGE_SLICE_MS = 20;
 
@@ -102,13 +107,32 @@ uint32_t localeOf(HANDLE h) {
     return lcid;
 }
 
+// Reading a format the owner renders on request, or emptying the
+// clipboard, waits for the owner with the clipboard held open, and locks
+// every other program out of it meanwhile. So the owner is first asked a
+// question that costs it nothing, with the clipboard still closed; one that
+// does not answer is never waited for with it open.
+bool ownerAnswers() {
+    HWND owner = GetClipboardOwner();
+    // This process's own windows answer: the caller serves them while it waits.
+    DWORD ownerProcess = 0;
+    if (!owner || (GetWindowThreadProcessId(owner, &ownerProcess) &&
+                   ownerProcess == GetCurrentProcessId()))
+        return true;
+    DWORD_PTR result = 0;
+    const bool replied = SendMessageTimeoutW(owner, WM_NULL, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG,
+                                             OWNER_QUESTION_MS, &result) != 0;
+    const DWORD error = replied ? 0 : GetLastError();
+    return ownerCountsAsAnswering(replied, error, replied || IsWindow(owner));
+}
+
 void readOnWorker() {
     Exchange& x = *exchange;
     x.byteCount = 0;
     x.unitCount = 0;
     x.locale = 0;
     x.ok = false;
-    if (!openClipboardPatiently()) return;
+    if (!ownerAnswers() || stateNow() == ABANDONED || !openClipboardPatiently()) return;
     if (stateNow() == ABANDONED) {
         // Asking the owner to render now would only keep it busy for nothing.
     } else if (HANDLE text = GetClipboardData(CF_TEXT); !text) {
@@ -147,24 +171,10 @@ bool commitWrite() {
     return go;
 }
 
-// Emptying the clipboard tells its old owner and waits for it, with the
-// clipboard held open. An owner that answers nothing is found out first, a
-// bounded time, with a message that costs it nothing, so that a write given
-// up on does not go through long after the press.
-bool ownerAnswers() {
-    HWND owner = GetClipboardOwner();
-    if (!owner) return true;
-    DWORD_PTR result = 0;
-    const bool replied = SendMessageTimeoutW(owner, WM_NULL, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG,
-                                             OWNER_WAIT_MS, &result) != 0;
-    const DWORD error = replied ? 0 : GetLastError();
-    return ownerCountsAsAnswering(replied, error, replied || IsWindow(owner));
-}
-
 void writeOnWorker() {
     Exchange& x = *exchange;
     x.ok = false;
-    if (ownerAnswers() && openClipboardPatiently()) {
+    if (ownerAnswers() && stateNow() != ABANDONED && openClipboardPatiently()) {
         if (commitWrite()) {
             EmptyClipboard();
             if (x.unicodeBlock && SetClipboardData(CF_UNICODETEXT, x.unicodeBlock)) {
