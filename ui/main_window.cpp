@@ -47,6 +47,18 @@ void onDestroy(HWND window) {
     if (padOpen) endDialog(padWindow, 0);
 }
 
+// The system posts every hotkey. One that another program sends instead would
+// run at once inside whatever this thread is waiting in, a clipboard exchange
+// among them (its wait answers sent messages): it is queued, to run after the
+// current action as a real one would.
+void onHotkey(HWND window, WPARAM wParam, LPARAM lParam) {
+    if (InSendMessageEx(nullptr) != ISMEX_NOSEND) {
+        PostMessageW(window, WM_HOTKEY, wParam, lParam);
+        return;
+    }
+    dispatchHotkey(window, wParam);
+}
+
 void onCommand(WPARAM wParam) {
     int d = digitOfTag(LOWORD(wParam));
     if (d < 0) return;
@@ -56,11 +68,11 @@ void onCommand(WPARAM wParam) {
 
 }  // namespace
 
-INT_PTR mainWindowCallback(HWND window, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR mainWindowCallback(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG: onInitDialog(window); break;
         case WM_DESTROY: onDestroy(window); break;
-        case WM_HOTKEY: dispatchHotkey(window, wParam); break;
+        case WM_HOTKEY: onHotkey(window, wParam, lParam); break;
         case WM_NCACTIVATE: onNcActivate(wParam); break;
         case WM_COMMAND: onCommand(wParam); break;
     }
