@@ -618,6 +618,69 @@ TEST_F(HostileTest, RecallAndPadGiveUpOnAHungOwnerAndWorkOnceItAnswers) {
     expectResponsive();
 }
 
+// While a store waits on an owner that answers nothing, the clipboard is not
+// held open: the user's next copy elsewhere goes through, and the paste
+// after it gives the new text, not the old.
+TEST_F(HostileTest, AnotherProgramCopiesWhileAStoreWaitsOnAHungOwner) {
+    ASSERT_TRUE(app.store(6, "kept six")) << app.text(1033);
+    HungOwner owner(HungOwner::Mode::Before, L"owner text");
+    ASSERT_TRUE(owner.ready()) << "the helper did not take the clipboard";
+    // Wine's own clipboard sync makes every opening wait up to 5 s for an
+    // owner that answers nothing, until it counts the owner hung.
+    const bool opensQuickly = waitUntil([] {
+        const ULONGLONG started = GetTickCount64();
+        const bool opened = OpenClipboard(driverWindow()) != FALSE;
+        if (opened) CloseClipboard();
+        return opened && GetTickCount64() - started < 500;
+    }, 20000);
+    ASSERT_TRUE(opensQuickly) << "the clipboard never opened at once";
+    const ULONGLONG pressed = GetTickCount64();
+    pressAlt('6');
+    expectNextHotkeyWithin3s(pressed, "Alt+6, then a copy elsewhere");
+    const ULONGLONG copying = GetTickCount64();
+    EXPECT_TRUE(setClipboardText("copied meanwhile")) << "the clipboard stayed locked";
+    printf("[hung owner] the copy elsewhere took %llu ms\n", GetTickCount64() - copying);
+    EXPECT_EQ(clipboardText().value_or("<none>"), "copied meanwhile");
+    EXPECT_EQ(app.text(1020), "kept six");
+    EXPECT_EQ(owner.end(), std::optional<DWORD>(0));
+    showMainWindowAgain(false);
+    expectResponsive();
+}
+
+// The system posts hotkeys; one that another program sends instead waits its
+// turn. Run inside the store's wait, the pad it opened could never be
+// finished: the store it interrupted would keep the clipboard's exchange.
+TEST_F(HostileTest, SentHotkeyActsAfterTheStoreItArrivedIn) {
+    ASSERT_TRUE(app.store(6, "kept six")) << app.text(1033);
+    HungOwner owner(HungOwner::Mode::InRender, L"late owner text");
+    ASSERT_TRUE(owner.ready()) << "the helper did not take the clipboard";
+    const std::vector<WPARAM> padIds = hotkeyIdsNamed("My Hotkey0");
+    ASSERT_FALSE(padIds.empty()) << "no atom of the pad's hotkey";
+    pressAlt('6');
+    ASSERT_TRUE(owner.asked()) << "the program never asked the owner to render";
+    // The store waits on the owner now.
+    for (WPARAM id : padIds)
+        ASSERT_TRUE(SendNotifyMessageW(app.main(), WM_HOTKEY, id, MAKELPARAM(MOD_CONTROL, 'C')));
+    HWND pad = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (pad = app.pad()) && IsWindowVisible(pad); }))
+        << describeWindows(app.pid());
+    EXPECT_EQ(owner.end(), std::optional<DWORD>(0));
+    EXPECT_EQ(app.text(1020), "kept six");
+    DWORD_PTR r = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(GetDlgItem(pad, 1001), WM_SETTEXT, 0,
+                                    reinterpret_cast<LPARAM>(L"typed in the pad"), SMTO_ABORTIFHUNG, 5000, &r));
+    // The next Ctrl+C finishes it; one that finds the given-up read still
+    // ending is refused, and the pad waits for the one after.
+    bool finished = false;
+    for (int attempt = 0; attempt < 4 && !finished; ++attempt) {
+        pressCtrl('C');
+        finished = waitUntil([&] { return !IsWindow(pad); }, 2500);
+    }
+    ASSERT_TRUE(finished) << describeWindows(app.pid());
+    EXPECT_EQ(clipboardText().value_or("<none>"), "typed in the pad");
+    expectResponsive();
+}
+
 TEST_F(HostileTest, AltEscWhileAnExchangeIsStuckSaysGoodbyeAndEndsWithCodeZero) {
     ASSERT_TRUE(app.store(6, "kept six"));
     HungOwner owner(HungOwner::Mode::Before, L"never rendered");

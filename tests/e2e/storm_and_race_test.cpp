@@ -153,9 +153,14 @@ TEST_F(StormTest, PadToggledSixTimesInOneBurstEndsClosedWithAnEmptyText) {
 
 // A held toggle acts once per press. Windows drops the repeats of a hotkey
 // registered with MOD_NOREPEAT, but Wine ignores the flag: here the
-// program's own guard is what passes these. Memory 9's store is the barrier:
-// a hotkey is handled after every one pressed before it.
+// program's own guard, which reads the held key's state, is what passes
+// these. Memory 9's store is the barrier: a hotkey is handled after every
+// one pressed before it.
 TEST_F(StormTest, HeldCtrlCOpensThePadOnceAndTheClipboardKeepsWhatWasCopied) {
+    if (wineLosesInjectedKeyState())
+        GTEST_SKIP() << "Wine " << wineVersion()
+                     << " reads a held key's state from X again when the pad takes the focus, and X "
+                        "never saw the injected C: only a Wine that keeps the key state can tell";
     // Each repeat used to toggle: the first one finished the pad just opened,
     // with an empty text over what the user had copied.
     ASSERT_TRUE(setClipboardText("keep me"));
@@ -182,6 +187,10 @@ TEST_F(StormTest, HeldCtrlCOpensThePadOnceAndTheClipboardKeepsWhatWasCopied) {
 
 // Three repeats: a toggle at each would leave the table shown.
 TEST_F(StormTest, HeldAltVHidesTheTableOnce) {
+    if (wineLosesInjectedKeyState())
+        GTEST_SKIP() << "Wine " << wineVersion()
+                     << " reads a held key's state from X again when a window hides, and X never "
+                        "saw the injected V: only a Wine that keeps the key state can tell";
     ASSERT_TRUE(setClipboardText("barrier"));
     holdChord(VK_MENU, 'V', 3);
     pressAlt('9');
@@ -189,6 +198,41 @@ TEST_F(StormTest, HeldAltVHidesTheTableOnce) {
     EXPECT_FALSE(IsWindowVisible(app.main()));
     pressAlt('V');
     EXPECT_TRUE(waitUntil([&] { return IsWindowVisible(app.main()) != FALSE; }));
+    expectAliveAndAlone();
+    expectCleanEnd();
+}
+
+// A release can pass the program by: Windows calls no keyboard hook of an
+// ordinary program for a key that goes to an elevated window. Here the
+// program cannot answer while the held Ctrl+C comes up. Nothing of that
+// may cost another program a key: "c x c" typed next must arrive whole,
+// and the next Ctrl+C still finishes the pad.
+TEST_F(StormTest, AReleaseThatPassesTheProgramByCostsNoKeyOfAnotherProgram) {
+    Notepad notepad;
+    ASSERT_TRUE(notepad.valid()) << "notepad did not start";
+    sendBurst({key(VK_CONTROL, false), key('C', false)});
+    HWND pad = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (pad = app.pad()) && IsWindowVisible(pad); }))
+        << describeWindows(app.pid());
+    ULONGLONG released;
+    {
+        SuspendedProcess frozen(app.pid());
+        ASSERT_TRUE(frozen.ok()) << "the program's threads could not be suspended";
+        const ULONGLONG started = GetTickCount64();
+        sendBurst({key('C', true), key(VK_CONTROL, true)});
+        released = GetTickCount64() - started;
+    }
+    printf("[missed release] the release took %llu ms\n", released);
+    EXPECT_LT(released, 1000u) << "the desktop's input waited for the program";
+    ASSERT_TRUE(notepad.bringToFront());
+    sendBurst({key('C', false), key('C', true), key('X', false), key('X', true), key('C', false),
+               key('C', true)});
+    EXPECT_TRUE(waitUntil([&] { return notepad.text() == L"cxc"; }))
+        << "notepad got \"" << narrow(notepad.text()) << "\"";
+    const DWORD before = clipboardSequence();
+    pressCtrl('C');
+    ASSERT_TRUE(waitUntil([&] { return !IsWindow(pad); })) << describeWindows(app.pid());
+    EXPECT_TRUE(waitClipboardChange(before));
     expectAliveAndAlone();
     expectCleanEnd();
 }

@@ -2,9 +2,11 @@
 
 #include <commctrl.h>
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <utility>
@@ -1060,6 +1062,57 @@ TempDir::~TempDir() {
         FindClose(find);
     }
     RemoveDirectoryW(path_.c_str());
+}
+
+// ---- a program that cannot answer, and the program's hotkey ids -----------
+
+std::string wineVersion() {
+    using Version = const char*(__cdecl*)();
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    auto version = ntdll ? reinterpret_cast<Version>(
+                               reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version")))
+                         : nullptr;
+    return version ? version() : "";
+}
+
+bool wineLosesInjectedKeyState() {
+    const std::string v = wineVersion();
+    return !v.empty() && std::atoi(v.c_str()) < 10;
+}
+
+SuspendedProcess::SuspendedProcess(DWORD pid) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return;
+    THREADENTRY32 entry = {sizeof entry};
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != pid) continue;
+        HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);
+        if (!thread) continue;
+        if (SuspendThread(thread) == static_cast<DWORD>(-1))
+            CloseHandle(thread);
+        else
+            threads_.push_back(thread);
+    }
+    CloseHandle(snapshot);
+}
+
+SuspendedProcess::~SuspendedProcess() {
+    for (HANDLE thread : threads_) {
+        ResumeThread(thread);
+        CloseHandle(thread);
+    }
+}
+
+std::vector<WPARAM> hotkeyIdsNamed(const char* baseName) {
+    const std::string prefix = std::string(baseName) + " ";
+    std::vector<WPARAM> ids;
+    char name[256];
+    for (UINT atom = 0xC000; atom <= 0xFFFF; ++atom) {
+        const UINT n = GlobalGetAtomNameA(static_cast<ATOM>(atom), name, sizeof name);
+        if (n > prefix.size() && std::strncmp(name, prefix.c_str(), prefix.size()) == 0)
+            ids.push_back(atom);
+    }
+    return ids;
 }
 
 }  // namespace e2e

@@ -78,6 +78,27 @@ private:
     DWORD pid_ = 0;
 };
 
+// The Wine this runs under ("8.0", "10.0"); empty on Windows itself.
+std::string wineVersion();
+// Under Wine 8, which reads a held key's state from X again when a window
+// hides or takes the focus, and X never saw an injected key.
+bool wineLosesInjectedKeyState();
+
+// Every thread of process `pid` suspended for the life of the object, as a
+// program the system cannot get an answer from: a key event then passes it
+// by, as a release that went to an elevated window passes a program by.
+class SuspendedProcess {
+public:
+    explicit SuspendedProcess(DWORD pid);
+    SuspendedProcess(const SuspendedProcess&) = delete;
+    SuspendedProcess& operator=(const SuspendedProcess&) = delete;
+    ~SuspendedProcess();  // resumes them
+    bool ok() const { return !threads_.empty(); }
+
+private:
+    std::vector<HANDLE> threads_;
+};
+
 // The files of the modules loaded in process `pid`, 32-bit ones included.
 std::vector<std::wstring> loadedModules(DWORD pid);
 // True when a process of this (64-bit) driver's system runs as a 32-bit one.
@@ -160,6 +181,11 @@ const std::vector<HotkeyCombo>& programHotkeys();
 // Tries RegisterHotKey for each combination on the driver window and releases
 // every one it got again; returns the names of those that were refused.
 std::vector<std::string> combinationsHeldElsewhere();
+
+// The ids the program may have registered a hotkey under: the global atoms
+// named `baseName`, a blank and a time ("My Hotkey0 34215.25"). A program
+// that was killed leaves its atoms behind; the running one ignores them.
+std::vector<WPARAM> hotkeyIdsNamed(const char* baseName);
 
 // ---- clipboard -----------------------------------------------------------
 
