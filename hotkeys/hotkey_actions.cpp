@@ -99,8 +99,8 @@ void setMemory(int d) {
         MessageBeep(MB_OK);
         return;
     }
-    storeSpare(memoryBank, d, text->byteCount, text->unitCount, clipboardLocale(text->locale),
-               systemLocale(), encodeAnsi, decodeAnsi);
+    storeSpare(memoryBank, d, text->byteCount, text->unitCount, false,
+               clipboardLocale(text->locale), systemLocale(), encodeAnsi, decodeAnsi);
     refreshMemoryRow(d);
 }
 
