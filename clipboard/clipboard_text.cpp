@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "core/wipe.h"
+
 namespace {
 
 // Other programs (clipboard viewers, remote-desktop and X bridges) hold the
@@ -22,6 +24,28 @@ constexpr DWORD EXCHANGE_WAIT_MS = OPEN_ATTEMPTS * OPEN_PAUSE_MS + OWNER_WAIT_MS
 constexpr DWORD OWNER_QUESTION_MS = 30000;
 // How often a wait that lasts answers messages sent to this thread.
 constexpr DWORD SENT_MESSAGE_SLICE_MS = 20;
+
+// The marks by which a program asks that what it copies be kept out of
+// clipboard history, cloud sync and clipboard tools: three documented with
+// the clipboard formats, the last a convention of clipboard tools. The two
+// in the middle hold a DWORD, 0 for "keep it out"; the others count by
+// being there.
+enum PrivateMark {
+    EXCLUDE_FROM_MONITORING,
+    CAN_INCLUDE_IN_HISTORY,
+    CAN_UPLOAD_TO_CLOUD,
+    VIEWER_IGNORE,
+    MARK_COUNT
+};
+const wchar_t* const MARK_NAMES[MARK_COUNT] = {
+    L"ExcludeClipboardContentFromMonitorProcessing",
+    L"CanIncludeInClipboardHistory",
+    L"CanUploadToCloudClipboard",
+    L"Clipboard Viewer Ignore",
+};
+// More formats than most programs offer at once; a longer list is asked
+// about mark by mark.
+constexpr UINT LISTED_FORMATS_MAX = 64;
 
 enum ExchangeState {
     IDLE,       // the worker waits for a request
@@ -47,10 +71,14 @@ struct Exchange {
     char16_t* units;
     size_t unitRoom, unitCount;
     uint32_t locale;
+    bool privateText;
     // A write: the blocks prepared by the caller; whatever the clipboard does
     // not take is freed by the worker.
     HGLOBAL textBlock, unicodeBlock, localeBlock;
+    HGLOBAL markBlocks[MARK_COUNT];
     bool ok;
+    // Registered once, before the worker starts.
+    UINT markFormats[MARK_COUNT];
 };
 
 Exchange* exchange;
@@ -126,11 +154,44 @@ bool ownerAnswers() {
     return ownerCountsAsAnswering(replied, error, replied || IsWindow(owner));
 }
 
+// Whether a DWORD mark's block holds a DWORD of 0. A block out of reach or
+// too short asks for nothing.
+bool holdsZero(HANDLE h) {
+    const void* p = h ? GlobalLock(h) : nullptr;
+    if (!p) return false;
+    DWORD value = 1;
+    if (GlobalSize(h) >= sizeof value) std::memcpy(&value, p, sizeof value);
+    GlobalUnlock(h);
+    return value == 0;
+}
+
+// Whether the open clipboard's marks make its text private. One request
+// lists its formats; only a DWORD mark that is there is fetched.
+bool markedPrivate() {
+    const UINT* marks = exchange->markFormats;
+    UINT formats[LISTED_FORMATS_MAX];
+    UINT count = 0;
+    const bool listed = GetUpdatedClipboardFormats(formats, LISTED_FORMATS_MAX, &count) != FALSE;
+    auto offered = [&](int mark) {
+        if (!marks[mark]) return false;
+        if (!listed) return IsClipboardFormatAvailable(marks[mark]) != FALSE;
+        for (UINT i = 0; i < count && i < LISTED_FORMATS_MAX; ++i)
+            if (formats[i] == marks[mark]) return true;
+        return false;
+    };
+    if (offered(EXCLUDE_FROM_MONITORING) || offered(VIEWER_IGNORE)) return true;
+    for (int mark : {CAN_INCLUDE_IN_HISTORY, CAN_UPLOAD_TO_CLOUD})
+        if (offered(mark) && stateNow() != ABANDONED && holdsZero(GetClipboardData(marks[mark])))
+            return true;
+    return false;
+}
+
 void readOnWorker() {
     Exchange& x = *exchange;
     x.byteCount = 0;
     x.unitCount = 0;
     x.locale = 0;
+    x.privateText = false;
     x.ok = false;
     if (!ownerAnswers() || stateNow() == ABANDONED || !openClipboardPatiently()) return;
     if (stateNow() == ABANDONED) {
@@ -146,17 +207,36 @@ void readOnWorker() {
             !copyBlock(GetClipboardData(CF_UNICODETEXT), x.units, x.unitRoom, x.unitCount))
             x.unitCount = 0;
         if (x.ok && stateNow() != ABANDONED) x.locale = localeOf(GetClipboardData(CF_LOCALE));
+        if (x.ok && stateNow() != ABANDONED) x.privateText = markedPrivate();
     }
     CloseClipboard();
+}
+
+// Nobody takes what a read given up on wrote into the caller's storage.
+void wipeAbandonedRead() {
+    Exchange& x = *exchange;
+    wipeMemory(x.bytes, x.byteCount);
+    wipeMemory(x.units, x.unitCount * sizeof(char16_t));
+}
+
+// A block the clipboard did not take: the text in it goes with it.
+void freeBlock(HGLOBAL& block) {
+    if (!block) return;
+    if (void* p = GlobalLock(block)) {
+        wipeMemory(p, GlobalSize(block));
+        GlobalUnlock(block);
+    }
+    GlobalFree(block);
+    block = nullptr;
 }
 
 // Frees what the clipboard did not take.
 void dropBlocks() {
     Exchange& x = *exchange;
-    if (x.unicodeBlock) GlobalFree(x.unicodeBlock);
-    if (x.textBlock) GlobalFree(x.textBlock);
-    if (x.localeBlock) GlobalFree(x.localeBlock);
-    x.unicodeBlock = x.textBlock = x.localeBlock = nullptr;
+    freeBlock(x.unicodeBlock);
+    freeBlock(x.textBlock);
+    freeBlock(x.localeBlock);
+    for (HGLOBAL& block : x.markBlocks) freeBlock(block);
 }
 
 // From the moment the clipboard is open here no other program can change it
@@ -189,6 +269,17 @@ void writeOnWorker() {
             // language of the moment, and convert it in that code page.
             if (x.ok && x.localeBlock && SetClipboardData(CF_LOCALE, x.localeBlock))
                 x.localeBlock = nullptr;
+            // Before the close, which is when history and viewers look. A
+            // private text never stays without its marks.
+            for (int mark = 0; x.ok && mark < MARK_COUNT; ++mark) {
+                if (!x.markBlocks[mark]) continue;
+                if (SetClipboardData(x.markFormats[mark], x.markBlocks[mark])) {
+                    x.markBlocks[mark] = nullptr;
+                } else {
+                    EmptyClipboard();
+                    x.ok = false;
+                }
+            }
         }
         CloseClipboard();
     }
@@ -208,7 +299,10 @@ DWORD WINAPI clipboardWorker(void*) {
             readOnWorker();
         AcquireSRWLockExclusive(&x.lock);
         if (x.state == ABANDONED) {
-            x.state = IDLE;  // too late: nobody takes it
+            // Too late: nobody takes it. Still ABANDONED, so no other
+            // exchange can use the caller's storage yet.
+            if (!x.write) wipeAbandonedRead();
+            x.state = IDLE;
         } else {
             x.state = DONE;
             WakeConditionVariable(&x.finished);
@@ -226,6 +320,8 @@ bool startWorker() {
     InitializeConditionVariable(&x->requested);
     InitializeConditionVariable(&x->finished);
     x->state = IDLE;
+    for (int mark = 0; mark < MARK_COUNT; ++mark)
+        x->markFormats[mark] = RegisterClipboardFormatW(MARK_NAMES[mark]);
     exchange = x;
     HANDLE thread = CreateThread(nullptr, 0, clipboardWorker, nullptr, 0, nullptr);
     if (!thread) {
@@ -304,28 +400,35 @@ std::optional<ClipboardText> readClipboardText(char* bytes, size_t byteRoom, cha
     x.units = units;
     x.unitRoom = unitRoom;
     if (!runExchange() || !x.ok) return std::nullopt;
-    return ClipboardText{x.byteCount, x.unitCount, x.locale};
+    return ClipboardText{x.byteCount, x.unitCount, x.locale, x.privateText};
 }
 
-bool writeClipboardText(std::string_view bytes, std::u16string_view units, uint32_t locale) {
+bool writeClipboardText(std::string_view bytes, std::u16string_view units, uint32_t locale,
+                        bool privateText) {
     if (!exchangeFree()) return false;  // the clipboard keeps what it has
     // Ready before the clipboard is opened, so it is held open only for
     // emptying and setting it. A text of n bytes goes in a block of n + 2.
-    HGLOBAL text = blockWith(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes.data(), bytes.size(), 2);
-    HGLOBAL unicode = units.empty() ? nullptr
-                                    : blockWith(GMEM_MOVEABLE, units.data(),
-                                                units.size() * sizeof(char16_t), sizeof(char16_t));
+    // The exchange is idle: its blocks are the caller's until it runs.
+    Exchange& x = *exchange;
+    x.textBlock = blockWith(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes.data(), bytes.size(), 2);
+    x.unicodeBlock = units.empty() ? nullptr
+                                   : blockWith(GMEM_MOVEABLE, units.data(),
+                                               units.size() * sizeof(char16_t), sizeof(char16_t));
     const LCID lcid = locale;
-    HGLOBAL localeBlock = lcid ? blockWith(GMEM_MOVEABLE, &lcid, sizeof lcid, 0) : nullptr;
-    if (!text || (!units.empty() && !unicode) || (lcid && !localeBlock)) {
-        if (text) GlobalFree(text);
-        if (unicode) GlobalFree(unicode);
-        if (localeBlock) GlobalFree(localeBlock);
+    x.localeBlock = lcid ? blockWith(GMEM_MOVEABLE, &lcid, sizeof lcid, 0) : nullptr;
+    bool ready = x.textBlock && (units.empty() || x.unicodeBlock) && (!lcid || x.localeBlock);
+    // Every mark a DWORD of 0: what the two that hold one ask for, and data
+    // enough for the two that count by being there.
+    const DWORD keepOut = 0;
+    for (int mark = 0; mark < MARK_COUNT; ++mark) {
+        x.markBlocks[mark] =
+            privateText ? blockWith(GMEM_MOVEABLE, &keepOut, sizeof keepOut, 0) : nullptr;
+        if (privateText && !(x.markBlocks[mark] && x.markFormats[mark])) ready = false;
+    }
+    if (!ready) {
+        dropBlocks();
         return false;
     }
-    exchange->write = true;
-    exchange->textBlock = text;
-    exchange->unicodeBlock = unicode;
-    exchange->localeBlock = localeBlock;
-    return runExchange() && exchange->ok;
+    x.write = true;
+    return runExchange() && x.ok;
 }

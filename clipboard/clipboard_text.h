@@ -15,23 +15,30 @@
 
 // What one read found, in the caller's storage: CF_TEXT up to its first NUL
 // (none without text), CF_UNICODETEXT up to its first NUL (none when absent
-// or out of reach), and CF_LOCALE's LCID (0 when absent or too short).
+// or out of reach), and CF_LOCALE's LCID (0 when absent or too short); and
+// whether the copying program marked the text private.
 struct ClipboardText {
     size_t byteCount;
     size_t unitCount;
     uint32_t locale;
+    bool privateText;
 };
 
-// Reads both forms and the locale in one open of the clipboard, each text
-// straight from the clipboard's block into `bytes` (at most `byteRoom`) and
-// `units` (at most `unitRoom`): up to its first NUL, never past the end of
-// its block. Nothing when the text could not be read in time: the clipboard
-// stayed busy, its owner did not answer, or it offers text whose data cannot
-// be reached.
+// Reads both forms, the locale and the private marks in one open of the
+// clipboard, each text straight from the clipboard's block into `bytes` (at
+// most `byteRoom`) and `units` (at most `unitRoom`): up to its first NUL,
+// never past the end of its block. Nothing when the text could not be read
+// in time: the clipboard stayed busy, its owner did not answer, or it offers
+// text whose data cannot be reached.
+//
+// A text is private when the clipboard offers
+// ExcludeClipboardContentFromMonitorProcessing or Clipboard Viewer Ignore
+// (any data), or CanIncludeInClipboardHistory or CanUploadToCloudClipboard
+// holding a DWORD of 0. A mark whose data cannot be reached counts as none.
 //
 // A read that was given up on may still be writing into that storage: until
 // it ends every exchange is refused, and the storage must be neither freed
-// nor used for anything else.
+// nor used for anything else. Once it ends, what it wrote there is wiped.
 std::optional<ClipboardText> readClipboardText(char* bytes, size_t byteRoom, char16_t* units,
                                                size_t unitRoom);
 
@@ -39,12 +46,15 @@ std::optional<ClipboardText> readClipboardText(char* bytes, size_t byteRoom, cha
 // CF_UNICODETEXT holding `units` (when not empty), CF_TEXT holding `bytes`,
 // neither of which holds a NUL (a text from a pointer ends at its first),
 // and CF_LOCALE holding `locale` (when not 0), so that the system and every
-// reader take the bytes in that locale's code page.
+// reader take the bytes in that locale's code page. A private text goes
+// with all four marks, so that clipboard history, cloud sync and clipboard
+// tools leave it alone; CanIncludeInClipboardHistory and
+// CanUploadToCloudClipboard hold a DWORD of 0.
 // A text of n bytes goes in a block of n + 2. False when neither form was set
 // in time: the clipboard stayed busy (and is as it was), the blocks could not
 // be prepared, or the clipboard refused them.
 bool writeClipboardText(std::string_view bytes, std::u16string_view units = {},
-                        uint32_t locale = 0);
+                        uint32_t locale = 0, bool privateText = false);
 
 // Whether the clipboard's owner counts as answering, from what a bounded
 // WM_NULL to it gave: `replied`, else the error. A program of higher

@@ -5,6 +5,7 @@
 
 #include "core/bank_storage.h"
 #include "core/number_text.h"
+#include "core/wipe.h"
 
 namespace {
 
@@ -13,9 +14,7 @@ constexpr int SLOT_COUNT = MEMORY_COUNT + 1;
 // a terminator. Slots and their units start on pages of their own, so a
 // short text makes two pages resident and no more.
 constexpr size_t SLOT_UNITS = MEMORY_CAPACITY + 1;
-constexpr size_t PAGE_BYTES = 4096;
-constexpr size_t SLOT_SIZE =
-    (MEMORY_CAPACITY + SLOT_UNITS * sizeof(char16_t) + PAGE_BYTES - 1) / PAGE_BYTES * PAGE_BYTES;
+constexpr size_t SLOT_SIZE = BANK_SLOT_SIZE;
 
 bool validDigit(int d) { return d >= 0 && d < MEMORY_COUNT; }
 
@@ -123,6 +122,8 @@ bool keepBytes(MemoryBank& bank, int d, size_t count) {
     size_t n = nul ? static_cast<size_t>(static_cast<const char*>(nul) - buffer) : count;
     const bool cut = n > MEMORY_TEXT_MAX;
     if (cut) n = MEMORY_TEXT_MAX;
+    // Bytes after a NUL are no part of the text.
+    if (count > n + 1) wipeMemory(buffer + n + 1, count - n - 1);
     buffer[n] = '\0';
     bank.size[d] = n;
 
@@ -166,8 +167,18 @@ void keepText(MemoryBank& bank, int d, size_t count, bool bytesCut, const TextLo
         n = decode && !kept.empty()
                 ? decode(bank.locale[d].codePage, kept.data(), kept.size(), units, SLOT_UNITS - 1)
                 : 0;
+    // What was read and is not kept (a Unicode text the bytes disagree with,
+    // the part beyond a cut) is no memory's text: it goes.
+    if (count > n) wipeMemory(units + n, (count - n) * sizeof(char16_t));
     if (n) units[n] = u'\0';
     bank.unitCount[d] = n;
+}
+
+// Clears what memory d's text takes of its slot: a slot holds nothing beyond
+// its text's bytes and units and their terminators, which are zero already.
+void wipeText(MemoryBank& bank, int d) {
+    wipeMemory(bufferOf(bank, d), bank.size[d]);
+    wipeMemory(slotUnits(bank, bank.slot[d]), bank.unitCount[d] * sizeof(char16_t));
 }
 
 }  // namespace
@@ -183,6 +194,7 @@ void releaseMemoryBank(MemoryBank& bank) {
     for (int d = 0; d < MEMORY_COUNT; ++d) {
         bank.slot[d] = d;
         bank.exact[d] = false;
+        bank.privateText[d] = false;
         bank.unitCount[d] = 0;
         bank.locale[d] = TextLocale();
         bank.size[d] = 0;
@@ -197,23 +209,29 @@ SpareText spareText(MemoryBank& bank) {
     return SpareText{slotBytes(bank, bank.spare), slotUnits(bank, bank.spare)};
 }
 
-void storeSpare(MemoryBank& bank, int d, size_t byteCount, size_t unitCount,
+void storeSpare(MemoryBank& bank, int d, size_t byteCount, size_t unitCount, bool privateText,
                 const TextLocale& clipboard, const TextLocale& system, AnsiEncoder encode,
                 AnsiDecoder decode) {
     if (!bank.storage || !validDigit(d)) return;
     if (byteCount > MEMORY_CAPACITY) byteCount = MEMORY_CAPACITY;
     if (unitCount > MEMORY_CAPACITY) unitCount = MEMORY_CAPACITY;
+    // The earlier text goes before its slot becomes the spare: the next read
+    // overwrites only as much of it as its own text takes.
+    wipeText(bank, d);
     const int filled = bank.spare;
     bank.spare = bank.slot[d];
     bank.slot[d] = filled;
     const bool cut = keepBytes(bank, d, byteCount);
     keepText(bank, d, unitCount, cut, clipboard, system, encode, decode);
+    bank.privateText[d] = privateText && bank.size[d] != 0;
 }
 
 void clearMemory(MemoryBank& bank, int d) {
     if (!bufferOf(bank, d)) return;
+    wipeText(bank, d);
     keepBytes(bank, d, 0);
     bank.exact[d] = false;
+    bank.privateText[d] = false;
     bank.unitCount[d] = 0;
     bank.locale[d] = TextLocale();
 }
@@ -237,6 +255,10 @@ std::u16string_view memoryUnicodeText(const MemoryBank& bank, int d) {
 std::u16string_view memoryExactText(const MemoryBank& bank, int d) {
     if (!bufferOf(bank, d) || !bank.exact[d]) return std::u16string_view();
     return memoryUnicodeText(bank, d);
+}
+
+bool isMemoryPrivate(const MemoryBank& bank, int d) {
+    return bufferOf(bank, d) && bank.privateText[d];
 }
 
 TextLocale memoryLocale(const MemoryBank& bank, int d) {

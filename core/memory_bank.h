@@ -46,10 +46,19 @@ struct MemoryBank {
     size_t size[MEMORY_COUNT] = {};
     size_t unitCount[MEMORY_COUNT] = {};  // of the text the memory stands for
     bool exact[MEMORY_COUNT] = {};        // that text is the clipboard's own
+    bool privateText[MEMORY_COUNT] = {};  // its copier marked it as not to be shown
     TextLocale locale[MEMORY_COUNT] = {};
     int32_t percent[MEMORY_COUNT] = {};
     int32_t overall = 0;
 };
+
+// The bank's one block: MEMORY_COUNT + 1 slots, each a memory's bytes, then
+// as many units and a terminator, in whole pages.
+constexpr size_t BANK_PAGE_SIZE = 4096;
+constexpr size_t BANK_SLOT_SIZE =
+    (MEMORY_CAPACITY + (MEMORY_CAPACITY + 1) * sizeof(char16_t) + BANK_PAGE_SIZE - 1) /
+    BANK_PAGE_SIZE * BANK_PAGE_SIZE;
+constexpr size_t BANK_STORAGE_SIZE = (MEMORY_COUNT + 1) * BANK_SLOT_SIZE;
 
 // Releases any earlier storage, then makes ten empty memories.
 void createMemoryBank(MemoryBank& bank);
@@ -67,7 +76,10 @@ SpareText spareText(MemoryBank& bank);
 // Memory d takes the spare's first `byteCount` bytes and `unitCount` units, as
 // read from the clipboard, and its own storage becomes the spare. Keeps the
 // bytes up to their first NUL, at most MEMORY_TEXT_MAX of them, then
-// recomputes memory d's percentage and the overall percentage.
+// recomputes memory d's percentage and the overall percentage. A text that
+// is not empty is private when `privateText` says so. Nothing of memory d's
+// earlier text stays in its old storage, nor anything read that it does not
+// keep.
 //
 // The bytes were made in the code page of the clipboard's locale (the
 // copying program's keyboard), or in the system's by a program that put
@@ -80,10 +92,11 @@ SpareText spareText(MemoryBank& bank);
 // one they agreed in, else `clipboard` when it has a code page, else
 // `system`. Without an exact text, the memory stands for its bytes as
 // `decode` makes them in its locale's code page.
-void storeSpare(MemoryBank& bank, int d, size_t byteCount, size_t unitCount,
+void storeSpare(MemoryBank& bank, int d, size_t byteCount, size_t unitCount, bool privateText,
                 const TextLocale& clipboard, const TextLocale& system, AnsiEncoder encode,
                 AnsiDecoder decode);
-// Memory d becomes empty, with no locale; the percentages are recomputed.
+// Memory d becomes empty, with no locale and not private, and nothing of its
+// text stays in its storage; the percentages are recomputed.
 void clearMemory(MemoryBank& bank, int d);
 
 // NUL-terminated; valid until memory d is next stored.
@@ -96,6 +109,9 @@ bool isMemoryEmpty(const MemoryBank& bank, int d);
 std::u16string_view memoryUnicodeText(const MemoryBank& bank, int d);
 // The same when it is the exact text, else empty.
 std::u16string_view memoryExactText(const MemoryBank& bank, int d);
+// The program that copied memory d's text asked that it be kept out of
+// sight: the table does not show it, and a recall passes the request on.
+bool isMemoryPrivate(const MemoryBank& bank, int d);
 // Whose code page the bytes are in; none for a memory never stored, or
 // cleared.
 TextLocale memoryLocale(const MemoryBank& bank, int d);

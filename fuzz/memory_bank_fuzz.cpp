@@ -279,7 +279,7 @@ void storeThroughSpare(MemoryBank& bank, Model& model, int d, std::string_view b
     const size_t m = units.size() < READ_ROOM ? units.size() : READ_ROOM;
     if (n) std::memcpy(spare.bytes, bytes.data(), n);
     if (m) std::memcpy(spare.units, units.data(), m * sizeof(char16_t));
-    storeSpare(bank, d, n, m, clipboard, system, fakeAnsi, fakeUnicode);
+    storeSpare(bank, d, n, m, false, clipboard, system, fakeAnsi, fakeUnicode);
     if (d >= 0 && d < 10) model.store(d, bytes.substr(0, n), units.substr(0, m), clipboard, system);
 }
 

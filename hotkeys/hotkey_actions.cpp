@@ -5,6 +5,7 @@
 #include "app/dialog_engine.h"
 #include "app/text_convert.h"
 #include "clipboard/clipboard_text.h"
+#include "core/wipe.h"
 #include "hotkeys/hotkey_table.h"
 #include "hotkeys/repeat_guard.h"
 #include "ui/clipboard_pad.h"
@@ -99,8 +100,8 @@ void setMemory(int d) {
         MessageBeep(MB_OK);
         return;
     }
-    storeSpare(memoryBank, d, text->byteCount, text->unitCount, clipboardLocale(text->locale),
-               systemLocale(), encodeAnsi, decodeAnsi);
+    storeSpare(memoryBank, d, text->byteCount, text->unitCount, text->privateText,
+               clipboardLocale(text->locale), systemLocale(), encodeAnsi, decodeAnsi);
     refreshMemoryRow(d);
 }
 
@@ -108,10 +109,11 @@ void getMemory(int d) {
     if (!isMemoryEmpty(memoryBank, d)) {
         // Otherwise the user would paste whatever was there before. The
         // bytes go with their locale, and the Unicode form says what the
-        // table shows, whatever keyboard is active at the paste.
+        // table shows, whatever keyboard is active at the paste. A private
+        // text goes with the marks its source put on it.
         std::string_view bytes(memoryText(memoryBank, d), memorySize(memoryBank, d));
         if (!writeClipboardText(bytes, memoryUnicodeText(memoryBank, d),
-                                memoryLocale(memoryBank, d).lcid))
+                                memoryLocale(memoryBank, d).lcid, isMemoryPrivate(memoryBank, d)))
             MessageBeep(MB_OK);
         return;
     }
@@ -142,10 +144,15 @@ void toggleClipboardPad() {
     std::memcpy(padTextBuffer, text.data(), n);
     padTextBuffer[n] = '\0';
     // The pad goes only once its text is safe on the clipboard; otherwise it
-    // stays with the text for the next Ctrl+C.
-    if (!writeClipboardText(std::string_view(padTextBuffer, n),
-                            std::u16string_view(asUnits(units.c_str()), units.size()),
-                            systemLocale().lcid)) {
+    // stays with the text for the next Ctrl+C. Either way the copies made on
+    // the way go: the box keeps the text if it stays.
+    const bool written = writeClipboardText(
+        std::string_view(padTextBuffer, n),
+        std::u16string_view(asUnits(units.c_str()), units.size()), systemLocale().lcid);
+    wipeMemory(padTextBuffer, n);
+    wipeMemory(text.data(), text.size());
+    wipeMemory(units.data(), units.size() * sizeof(wchar_t));
+    if (!written) {
         MessageBeep(MB_OK);
         return;
     }

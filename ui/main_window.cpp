@@ -8,6 +8,7 @@
 #include "hotkeys/hotkey_register.h"
 #include "ui/clipboard_pad.h"
 #include "ui/main_window_layout.h"
+#include "ui/message_texts.h"
 
 MemoryBank memoryBank;
 
@@ -80,7 +81,12 @@ INT_PTR mainWindowCallback(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 void refreshMemoryRow(int d) {
-    setControlTextW(mainWindow, contentsId(d), asWide(memoryUnicodeText(memoryBank, d).data()));
+    // A private text never becomes window text, which any program can read
+    // and which the system keeps out of this program's reach.
+    if (isMemoryPrivate(memoryBank, d))
+        setControlText(mainWindow, contentsId(d), PRIVATE_TEXT_LABEL);
+    else
+        setControlTextW(mainWindow, contentsId(d), asWide(memoryUnicodeText(memoryBank, d).data()));
     setControlText(mainWindow, sizeId(d), sizeLabelText(memoryBank, d).c_str());
     sendControlMessage(mainWindow, IDC_FILL_TOTAL, PBM_SETPOS,
                        static_cast<WPARAM>(overallPercent(memoryBank)), 0);

@@ -4,6 +4,7 @@ const char* const FAREWELL_TEXT = "See you soon ...";
 const char* const FAREWELL_CAPTION = "Programmer";
 const char* const EMPTY_MEMORY_CAPTION = "User Error";
 const char* const HELP_CAPTION = "Quillbank Help";
+const char* const PRIVATE_TEXT_LABEL = "(private text, not shown)";
 
 std::string helpText() {
     static const char* const lines[] = {

@@ -473,6 +473,68 @@ TEST_F(HostileTest, TextOfferedByPromiseIsFetchedOrMissedQuietly) {
     EXPECT_EQ(app.text(1020), "rendered on demand");
 }
 
+// ---- text its copier marked private ------------------------------------------
+
+// A password manager marks what it copies. The program stores such a text
+// as any other, but its row never shows it, and a recall hands it on with
+// every mark, so that history and sync leave it alone there too.
+TEST_F(HostileTest, MarkedTextIsStoredUnseenAndRecalledWithItsMarks) {
+    const std::wstring secret = L"pa55-w\u00F6rd \u2713 7Qz";
+    const std::string secretBytes = narrow(secret);  // what the system makes of it
+    ASSERT_TRUE(lacksSomeOf(secret, GetACP())) << "only the exact text carries all of it";
+    const std::wstring placeholder = L"(private text, not shown)";
+    struct Case {
+        const char* what;
+        std::vector<ClipboardBlock> marks;
+        bool isPrivate;
+    };
+    const Case cases[] = {
+        // The two that count by being there, whatever their data says.
+        {"ExcludeClipboardContentFromMonitorProcessing, one byte",
+         {{markFormat(kExcludeFromMonitoring), "x"}}, true},
+        {"CanIncludeInClipboardHistory = 0", {{markFormat(kCanIncludeInHistory), dwordBlock(0)}}, true},
+        {"CanUploadToCloudClipboard = 0", {{markFormat(kCanUploadToCloud), dwordBlock(0)}}, true},
+        {"Clipboard Viewer Ignore, a DWORD 1", {{markFormat(kViewerIgnore), dwordBlock(1)}}, true},
+        {"CanIncludeInClipboardHistory = 1 and CanUploadToCloudClipboard = 1",
+         {{markFormat(kCanIncludeInHistory), dwordBlock(1)}, {markFormat(kCanUploadToCloud), dwordBlock(1)}},
+         false},
+        {"no mark", {}, false},
+    };
+    int d = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++d;
+        std::vector<ClipboardBlock> blocks = {{CF_UNICODETEXT, unicodeBlock(secret)}};
+        blocks.insert(blocks.end(), c.marks.begin(), c.marks.end());
+        ASSERT_TRUE(setClipboardBlocks(blocks));
+        ASSERT_TRUE(storeShows(d, secretBytes.size())) << app.text(rowOf(d).size);
+        // Read from outside, as any program can.
+        const std::wstring shown = windowText(app.control(rowOf(d).contents));
+        if (c.isPrivate)
+            EXPECT_EQ(shown, placeholder);
+        else
+            EXPECT_TRUE(sameText(secret, shown));
+        const ClipboardTexts back = recall(d);
+        ASSERT_TRUE(back.text && back.unicode) << "Ctrl+" << d << " put no text on the clipboard";
+        EXPECT_TRUE(sameText(secretBytes, *back.text));
+        EXPECT_TRUE(sameText(secret, *back.unicode));
+        EXPECT_TRUE(sameMarks(c.isPrivate ? kAllMarks : ClipboardMarks{}, back.marks))
+            << describeMarks(back.marks);
+    }
+
+    // An ordinary text over a private one is shown, and goes without marks.
+    ASSERT_TRUE(app.store(1, "ordinary now")) << app.text(rowOf(1).size);
+    EXPECT_EQ(app.text(rowOf(1).contents), "ordinary now");
+    const ClipboardTexts back = recall(1);
+    EXPECT_EQ(back.text, "ordinary now");
+    EXPECT_TRUE(sameMarks(ClipboardMarks{}, back.marks)) << describeMarks(back.marks);
+    // A tag click empties a private memory like any other.
+    ASSERT_TRUE(app.emptyByClick(2));
+    EXPECT_EQ(app.text(rowOf(2).contents), "");
+    EXPECT_EQ(app.pos(rowOf(2).fill), 0);
+    expectResponsive();
+}
+
 // ---- a clipboard held open by another program -------------------------------
 
 TEST_F(HostileTest, HeldClipboardIsWaitedForAndNothingTypedOrRecalledIsLost) {

@@ -52,6 +52,15 @@ std::optional<unsigned long> localeRead(const std::optional<std::string>& block)
     return lcid;
 }
 
+// A mark as its readers get the block.
+std::optional<unsigned long> markRead(const std::optional<std::string>& block) {
+    if (!block) return std::nullopt;
+    if (block->size() < sizeof(DWORD)) return model::kShortBlock;
+    DWORD value = 0;
+    memcpy(&value, block->data(), sizeof value);
+    return value;
+}
+
 bool isHelpText(const std::string& text) {
     return text.size() == 1211 && text.rfind("This is the Program Help\r\n", 0) == 0;
 }
@@ -94,7 +103,8 @@ public:
         const ClipboardTexts start = clipboardTexts();
         model_.offer(start.text, start.unicode,
                      start.locale == kShortLocaleBlock ? std::optional<unsigned long>(model::kShortLocale)
-                                                       : std::optional<unsigned long>(start.locale));
+                                                       : std::optional<unsigned long>(start.locale),
+                     start.marks);
         if (!check("start", false, clipboardSequence(), {})) return false;
         for (step_ = 1; step_ <= steps; ++step_)
             if (!randomStep()) return false;
@@ -183,12 +193,15 @@ private:
 
     // What a user's other programs leave on the clipboard: CF_TEXT alone, a
     // Unicode text alone (the system makes the other form), or both forms,
-    // saying the same or not; now and then with a locale of their own.
+    // saying the same or not; now and then with a locale of their own, and
+    // now and then with private marks (as a password manager copies), or
+    // DWORD marks that ask for nothing.
     struct Offer {
         std::string what;
         std::optional<std::string> text;
         std::optional<std::wstring> unicode;
         std::optional<std::string> locale = std::nullopt;  // the CF_LOCALE block
+        std::optional<std::string> marks[kMarkCount] = {};  // their blocks
     };
     Offer clipboardOffer() {
         Offer offer = textOffer();
@@ -197,7 +210,23 @@ private:
             offer.locale = lcid == kShortLocaleBlock ? localeBlock(0x0419).substr(0, 2) : localeBlock(lcid);
             offer.what += ", with CF_LOCALE " + model::localeName(localeRead(offer.locale));
         }
+        if ((offer.text || offer.unicode) && std::uniform_int_distribution<int>(0, 4)(rng_) == 0) {
+            for (auto& block : offer.marks) {
+                switch (std::uniform_int_distribution<int>(0, 5)(rng_)) {
+                    case 3: block = dwordBlock(0); break;
+                    case 4: block = dwordBlock(1); break;
+                    case 5: block = std::string(2, '\0'); break;
+                    default: break;  // not offered
+                }
+            }
+            offer.what += ", with " + describeMarks(marksOf(offer));
+        }
         return offer;
+    }
+    static model::Marks marksOf(const Offer& offer) {
+        model::Marks marks;
+        for (int mark = 0; mark < kMarkCount; ++mark) marks[mark] = markRead(offer.marks[mark]);
+        return marks;
     }
     Offer textOffer() {
         auto bytes = [&](size_t n, int lo, int hi) {
@@ -266,8 +295,10 @@ private:
         if (offer.text) blocks.push_back({CF_TEXT, *offer.text + '\0'});
         if (offer.unicode) blocks.push_back({CF_UNICODETEXT, unicodeBlock(*offer.unicode)});
         if (offer.locale) blocks.push_back({CF_LOCALE, *offer.locale});
+        for (int mark = 0; mark < kMarkCount; ++mark)
+            if (offer.marks[mark]) blocks.push_back({markFormat(mark), *offer.marks[mark]});
         if (!setClipboardBlocks(blocks)) return fail("could not set the clipboard for Alt+" + std::to_string(d));
-        model_.offer(offer.text, offer.unicode, localeRead(offer.locale));
+        model_.offer(offer.text, offer.unicode, localeRead(offer.locale), marksOf(offer));
         return act(Store, "Alt+" + std::to_string(d) + " with " + offer.what, false, [&] { model_.store(d); },
                    [&] { pressAlt(digitKey(d)); });
     }
@@ -495,6 +526,9 @@ private:
             (expected.locale && !model::sameLocale(*expected.locale, *gotLocale)))
             return fail(what + ": clipboard CF_LOCALE: want " + model::localeName(expected.locale) + ", got " +
                         model::localeName(gotLocale));
+        if (!sameMarks(expected.marks, clip.marks))
+            return fail(what + ": clipboard marks: want " + describeMarks(expected.marks) + ", got " +
+                        describeMarks(clip.marks));
         pairBoxes();
         return true;
     }

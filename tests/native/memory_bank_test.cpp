@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -22,7 +23,7 @@ void store(MemoryBank& bank, int d, std::string_view bytes, std::u16string_view 
     const size_t m = std::min(units.size(), MEMORY_CAPACITY);
     if (n) std::memcpy(spare.bytes, bytes.data(), n);
     if (m) std::memcpy(spare.units, units.data(), m * sizeof(char16_t));
-    storeSpare(bank, d, n, m, clipboard, FAKE_SYSTEM_LOCALE, fakeAnsi, fakeUnicode);
+    storeSpare(bank, d, n, m, false, clipboard, FAKE_SYSTEM_LOCALE, fakeAnsi, fakeUnicode);
 }
 
 class MemoryBankTest : public ::testing::Test {
@@ -101,7 +102,7 @@ TEST_F(MemoryBankTest, ShorterTextReplacesLongerCompletely) {
     }
     std::memcpy(spare.bytes, "ab", 2);
     std::memcpy(spare.units, u"ab", 2 * sizeof(char16_t));
-    storeSpare(bank, 4, 2, 2, FAKE_SYSTEM_LOCALE, FAKE_SYSTEM_LOCALE, fakeAnsi, fakeUnicode);
+    storeSpare(bank, 4, 2, 2, false, FAKE_SYSTEM_LOCALE, FAKE_SYSTEM_LOCALE, fakeAnsi, fakeUnicode);
     EXPECT_STREQ(memoryText(bank, 4), "ab");
     EXPECT_EQ(memoryExactText(bank, 4), u"ab");
     EXPECT_EQ(memoryExactText(bank, 4).data()[2], u'\0');
@@ -177,6 +178,70 @@ TEST_F(MemoryBankTest, BytesAreStoredUnchanged) {
     store(bank, 8, all);
     EXPECT_EQ(memorySize(bank, 8), all.size());
     EXPECT_EQ(std::string(memoryText(bank, 8)), all);
+}
+
+// ---- nothing of a text left behind ------------------------------------------
+
+// A secret's bytes and units are all from a set that no other text here
+// uses, so any one of them left anywhere in the bank's block shows.
+bool secretByte(unsigned char b) { return b == 'Q' || b == 'X' || b == 'Z' || b == 0xA7 || b == '?'; }
+bool secretUnit(char16_t u) { return u == u'Q' || u == u'X' || u == u'Z' || u == u'\u00A7' || u == u'\u2620'; }
+
+std::u16string secretUnits(size_t n) {
+    const std::u16string piece = u"QXZ\u00A7\u2620";
+    std::u16string s;
+    while (s.size() < n) s += piece;
+    s.resize(n);
+    return s;
+}
+
+// Where in the bank's block a byte or (at an even offset) a unit of the
+// secret is; none: npos.
+size_t secretLeftAt(const MemoryBank& bank) {
+    const auto* block = reinterpret_cast<const unsigned char*>(bank.storage);
+    for (size_t i = 0; i < BANK_STORAGE_SIZE; ++i) {
+        if (secretByte(block[i])) return i;
+        char16_t u;
+        if (i % 2 == 0 && (std::memcpy(&u, block + i, sizeof u), secretUnit(u))) return i;
+    }
+    return std::string::npos;
+}
+
+TEST_F(MemoryBankTest, NothingOfAnEmptiedReplacedOrUnkeptTextStaysInTheBlock) {
+    const std::u16string units = secretUnits(40);
+    const std::string bytes = fakeAnsiOf(units);
+    const std::u16string longUnits = secretUnits(70000);
+    const std::string longBytes = fakeAnsiOf(longUnits);
+    struct Case {
+        const char* what;
+        std::function<void(MemoryBank&)> act;
+    } cases[] = {
+        {"emptied", [&](MemoryBank& b) { store(b, 3, bytes, units); clearMemory(b, 3); }},
+        {"replaced by a shorter text",
+         [&](MemoryBank& b) { store(b, 3, bytes, units); store(b, 3, "ok", u"ok"); }},
+        {"replaced by the empty text", [&](MemoryBank& b) { store(b, 3, bytes, units); store(b, 3, ""); }},
+        // The spare is the old slot now: the next store overwrites only a
+        // little of it.
+        {"replaced, then another store",
+         [&](MemoryBank& b) { store(b, 3, bytes, units); store(b, 3, "ok"); store(b, 4, "no"); }},
+        {"cut, then replaced",
+         [&](MemoryBank& b) { store(b, 5, longBytes, longUnits); store(b, 5, "ok", u"ok"); }},
+        {"cut, then emptied", [&](MemoryBank& b) { store(b, 5, longBytes, longUnits); clearMemory(b, 5); }},
+        // Read, but never a memory's text.
+        {"a Unicode text the bytes disagree with", [&](MemoryBank& b) { store(b, 6, "ok", units); }},
+        {"bytes after a NUL", [&](MemoryBank& b) { store(b, 6, "ok" + std::string(1, '\0') + bytes); }},
+        {"a Unicode text after a NUL",
+         [&](MemoryBank& b) { store(b, 6, "ok", u"ok" + std::u16string(1, u'\0') + units); }},
+    };
+    // The search finds a secret where one is.
+    store(bank, 9, bytes, units);
+    ASSERT_NE(secretLeftAt(bank), std::string::npos);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        createMemoryBank(bank);
+        c.act(bank);
+        EXPECT_EQ(secretLeftAt(bank), std::string::npos);
+    }
 }
 
 // ---- the exact text beside the bytes ----------------------------------------

@@ -461,7 +461,7 @@ const std::map<std::string, std::vector<std::string>> kRequiredImports = {
       "PeekMessageW", "GetMessageW", "IsDialogMessageW", "TranslateMessage", "DispatchMessageW", "GetFocus",
       "SetFocus", "SetForegroundWindow", "RegisterHotKey", "UnregisterHotKey", "OpenClipboard",
       "EmptyClipboard", "GetClipboardData", "SetClipboardData", "CloseClipboard",
-      "IsClipboardFormatAvailable", "MessageBoxW", "MessageBoxA", "MessageBeep", "GetForegroundWindow",
+      "IsClipboardFormatAvailable", "RegisterClipboardFormatW", "GetUpdatedClipboardFormats", "MessageBoxW", "MessageBoxA", "MessageBeep", "GetForegroundWindow",
       "IsWindow", "IsWindowVisible"}},
     {"gdi32.dll",
      {"CreateFontIndirectA", "GetDeviceCaps", "DeleteObject", "SetTextColor", "SetBkColor", "SetBkMode",

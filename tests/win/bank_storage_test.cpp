@@ -17,7 +17,8 @@ namespace {
 void store(MemoryBank& bank, int d, const std::string& bytes) {
     SpareText spare = spareText(bank);
     std::memcpy(spare.bytes, bytes.data(), bytes.size());
-    storeSpare(bank, d, bytes.size(), 0, TextLocale(), systemLocale(), encodeAnsi, decodeAnsi);
+    storeSpare(bank, d, bytes.size(), 0, false, TextLocale(), systemLocale(), encodeAnsi,
+               decodeAnsi);
 }
 
 bool resident(const void* address) {

@@ -470,6 +470,7 @@ TEST_F(ClipboardTest, AnOwnerThatHangsIsGivenUpOnAndItsLateTextDropped) {
     {
         HungOwner owner(HungOwner::ThreadHangingInRender);
         ASSERT_TRUE(owner.promised());
+        std::memset(readBytes, 0, 8);
         ULONGLONG started = GetTickCount64();
         EXPECT_EQ(readText(), std::nullopt) << "the owner never rendered";
         took = static_cast<DWORD>(GetTickCount64() - started);
@@ -481,7 +482,16 @@ TEST_F(ClipboardTest, AnOwnerThatHangsIsGivenUpOnAndItsLateTextDropped) {
         EXPECT_LT(GetTickCount64() - started, 200u) << "waited on a stuck exchange";
         EXPECT_EQ(GetClipboardSequenceNumber(), before);
         owner.release();
-        // Back to normal by itself.
+        // Back to normal by itself, and what the read given up on still
+        // copied into the caller's storage is wiped: read elsewhere until a
+        // read is taken again.
+        char elsewhere[16];
+        char16_t elsewhereUnits[16];
+        const ULONGLONG deadline = GetTickCount64() + 20000;
+        while (!readClipboardText(elsewhere, sizeof elsewhere, elsewhereUnits, 16) &&
+               GetTickCount64() < deadline)
+            Sleep(20);
+        EXPECT_NE(std::string(readBytes, 4), "late") << "the late text stayed in the storage";
         EXPECT_EQ(readOnceFree(), "late");
     }
     EXPECT_GE(took, 900u) << "gave up before the owner had a fair chance";

@@ -609,6 +609,55 @@ std::string localeBlock(LCID locale) {
     return std::string(reinterpret_cast<const char*>(&locale), sizeof locale);
 }
 
+const char* markName(int mark) {
+    static const char* const names[kMarkCount] = {
+        "ExcludeClipboardContentFromMonitorProcessing", "CanIncludeInClipboardHistory",
+        "CanUploadToCloudClipboard", "Clipboard Viewer Ignore"};
+    return mark >= 0 && mark < kMarkCount ? names[mark] : "";
+}
+
+UINT markFormat(int mark) { return RegisterClipboardFormatA(markName(mark)); }
+
+std::string dwordBlock(DWORD value) { return std::string(reinterpret_cast<const char*>(&value), sizeof value); }
+
+namespace {
+bool holdsDword(int mark) { return mark == kCanIncludeInHistory || mark == kCanUploadToCloud; }
+}  // namespace
+
+bool sameMarks(const ClipboardMarks& want, const ClipboardMarks& got) {
+    for (int mark = 0; mark < kMarkCount; ++mark) {
+        if (want[mark].has_value() != got[mark].has_value()) return false;
+        if (holdsDword(mark) && want[mark] != got[mark]) return false;
+    }
+    return true;
+}
+
+std::string describeMarks(const ClipboardMarks& marks) {
+    std::string out;
+    for (int mark = 0; mark < kMarkCount; ++mark) {
+        if (!marks[mark]) continue;
+        out += out.empty() ? "" : ", ";
+        out += markName(mark);
+        if (holdsDword(mark))
+            out += *marks[mark] == kShortMarkBlock ? " (short block)" : " = " + std::to_string(*marks[mark]);
+    }
+    return out.empty() ? "no marks" : out;
+}
+
+namespace {
+// A mark of the open clipboard as a reader finds it.
+std::optional<DWORD> markRead(UINT format) {
+    HANDLE h = GetClipboardData(format);
+    if (!h) return std::nullopt;
+    DWORD value = kShortMarkBlock;
+    if (const auto* p = static_cast<const char*>(GlobalLock(h))) {
+        if (GlobalSize(h) >= sizeof value) memcpy(&value, p, sizeof value);
+        GlobalUnlock(h);
+    }
+    return value;
+}
+}  // namespace
+
 ClipboardTexts clipboardTexts() {
     ClipboardTexts out;
     if (!openClipboardPatiently()) return out;
@@ -622,6 +671,7 @@ ClipboardTexts clipboardTexts() {
             GlobalUnlock(h);
         }
     }
+    for (int mark = 0; mark < kMarkCount; ++mark) out.marks[mark] = markRead(markFormat(mark));
     CloseClipboard();
     return out;
 }
@@ -1083,7 +1133,8 @@ bool wineLosesInjectedKeyState() {
 SuspendedProcess::SuspendedProcess(DWORD pid) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return;
-    THREADENTRY32 entry = {sizeof entry};
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
     for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
         if (entry.th32OwnerProcessID != pid) continue;
         HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);

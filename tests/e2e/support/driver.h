@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <source_location>
@@ -214,6 +215,33 @@ std::string localeBlock(LCID locale);
 // What a reader of CF_LOCALE gets from a block shorter than an LCID.
 inline constexpr DWORD kShortLocaleBlock = 0xFFFFFFFF;
 
+// The marks by which a program asks that what it copies be kept private:
+// out of clipboard history (the first two), cloud sync (the first and the
+// third) and clipboard tools (the last). The two in the middle hold a DWORD,
+// 0 for "keep it out"; the other two count by being there.
+enum ClipboardMark {
+    kExcludeFromMonitoring,  // "ExcludeClipboardContentFromMonitorProcessing"
+    kCanIncludeInHistory,    // "CanIncludeInClipboardHistory"
+    kCanUploadToCloud,       // "CanUploadToCloudClipboard"
+    kViewerIgnore,           // "Clipboard Viewer Ignore"
+    kMarkCount
+};
+const char* markName(int mark);
+UINT markFormat(int mark);  // registered by its name
+// A block holding one DWORD, as a program puts a mark.
+std::string dwordBlock(DWORD value);
+// What a reader finds of each mark: none where it is not offered, else the
+// DWORD its block starts with, or kShortMarkBlock for a block too short.
+using ClipboardMarks = std::array<std::optional<DWORD>, kMarkCount>;
+inline constexpr DWORD kShortMarkBlock = 0xFFFFFFFF;
+// What a private text's recall puts: every mark, each DWORD 0.
+inline constexpr ClipboardMarks kAllMarks = {0, 0, 0, 0};
+// Whether a reader that honours the marks finds the same: the same marks
+// offered, and the same DWORD in the two that hold one.
+bool sameMarks(const ClipboardMarks& want, const ClipboardMarks& got);
+// "no marks", or each mark offered by name, with its DWORD where it holds one.
+std::string describeMarks(const ClipboardMarks& marks);
+
 // Both text forms as a reader gets them (each up to its first NUL), and the
 // clipboard's locale, read in one opening; the system makes the text form
 // that was not put there from the other, in the ANSI code page of that
@@ -223,6 +251,7 @@ struct ClipboardTexts {
     std::optional<std::string> text;
     std::optional<std::wstring> unicode;
     std::optional<DWORD> locale;  // CF_LOCALE, or kShortLocaleBlock
+    ClipboardMarks marks;
 };
 ClipboardTexts clipboardTexts();
 std::optional<std::wstring> clipboardUnicode();

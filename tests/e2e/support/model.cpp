@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <type_traits>
 #include <vector>
 
 #include "driver.h"
@@ -34,6 +35,13 @@ unsigned ansiCodePageOf(unsigned long locale) {
 
 bool sameLocale(unsigned long want, unsigned long got) {
     return want == kSystemLocale ? ansiCodePageOf(got) == GetACP() : want == got;
+}
+
+static_assert(std::is_same_v<Marks, e2e::ClipboardMarks> && kShortBlock == e2e::kShortMarkBlock);
+
+bool marksPrivate(const Marks& marks) {
+    return marks[e2e::kExcludeFromMonitoring] || marks[e2e::kViewerIgnore] ||
+           marks[e2e::kCanIncludeInHistory] == 0ul || marks[e2e::kCanUploadToCloud] == 0ul;
 }
 
 std::string localeName(std::optional<unsigned long> locale) {
@@ -169,12 +177,13 @@ std::string describeDifference(const Snapshot& want, const Snapshot& got) {
 // ---- actions ---------------------------------------------------------------
 
 void Model::offer(std::optional<std::string> bytes, std::optional<std::wstring> unicode,
-                  std::optional<unsigned long> locale) {
+                  std::optional<unsigned long> locale, const Marks& marks) {
     // Readers see each form up to its first NUL.
     if (bytes) bytes = upToNul(*bytes);
     if (unicode) unicode = upToNul(*unicode);
     if (!bytes && !unicode) {
         clipboard_ = {};
+        clipboard_.marks = marks;
         return;
     }
     // A text put without a locale is tagged with the writer's keyboard
@@ -186,7 +195,7 @@ void Model::offer(std::optional<std::string> bytes, std::optional<std::wstring> 
     if (!codePage) codePage = GetACP();
     if (bytes && !unicode) unicode = fromAnsi(*bytes, codePage);
     if (unicode && !bytes) bytes = toAnsi(*unicode, codePage);
-    clipboard_ = {std::move(bytes), std::move(unicode), locale};
+    clipboard_ = {std::move(bytes), std::move(unicode), locale, marks};
 }
 
 void Model::store(int digit) {
@@ -210,6 +219,7 @@ void Model::store(int digit) {
             }
         }
     }
+    m.privateText = !m.bytes.empty() && marksPrivate(clipboard_.marks);
     memory_[digit] = std::move(m);
     refresh(digit);
 }
@@ -217,9 +227,11 @@ void Model::store(int digit) {
 void Model::recall(int digit) {
     const Memory& m = memory_[digit];
     if (!m.bytes.empty())
-        // The stored bytes as CF_TEXT, the text the row shows as
-        // CF_UNICODETEXT, and the memory's locale.
-        clipboard_ = {m.bytes, m.exact ? *m.exact : fromAnsi(m.bytes, ansiCodePageOf(m.locale)), m.locale};
+        // The stored bytes as CF_TEXT, the text the row would show as
+        // CF_UNICODETEXT, and the memory's locale; a private text with every
+        // mark, each a DWORD 0.
+        clipboard_ = {m.bytes, m.exact ? *m.exact : fromAnsi(m.bytes, ansiCodePageOf(m.locale)), m.locale,
+                      m.privateText ? Marks{0, 0, 0, 0} : Marks{}};
     else if (mayOpenBox())
         push(Frame::EmptyMemory, digit);
 }
@@ -363,7 +375,9 @@ Snapshot Model::snapshot() const {
         // the bytes in their locale's code page.
         const Memory& m = memory_[d];
         if (refreshed_[d]) {
-            s.rows[d].contents = m.exact ? *m.exact : fromAnsi(m.bytes, ansiCodePageOf(m.locale));
+            s.rows[d].contents = m.privateText ? kPrivateLabel
+                                 : m.exact   ? *m.exact
+                                             : fromAnsi(m.bytes, ansiCodePageOf(m.locale));
             s.rows[d].size = sizeLabel(m.bytes.size());
         }
         s.rows[d].bar = percent(m.bytes.size());

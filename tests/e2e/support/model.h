@@ -5,6 +5,7 @@
 // then compares the two.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,16 @@ unsigned ansiCodePageOf(unsigned long locale);
 bool sameLocale(unsigned long want, unsigned long got);
 std::string localeName(std::optional<unsigned long> locale);
 
+// The marks by which the copying program asks that its text be kept
+// private, in the driver's order: ExcludeClipboardContentFromMonitorProcessing,
+// CanIncludeInClipboardHistory, CanUploadToCloudClipboard, Clipboard Viewer
+// Ignore. Each none where it is not offered, else the DWORD its block starts
+// with (kShortBlock for a block too short); only the middle two hold one.
+using Marks = std::array<std::optional<unsigned long>, 4>;
+constexpr unsigned long kShortBlock = 0xFFFFFFFF;
+// Any of the first and last, or a DWORD 0 in either of the middle two.
+bool marksPrivate(const Marks& marks);
+
 // What a reader of each text form gets from the clipboard, up to the first
 // NUL, and its locale; none where the clipboard has no text. Either text
 // form that a program did not put there the system makes from the other.
@@ -51,16 +62,21 @@ struct Clipboard {
     std::optional<std::string> text;      // CF_TEXT
     std::optional<std::wstring> unicode;  // CF_UNICODETEXT
     std::optional<unsigned long> locale;  // CF_LOCALE
+    Marks marks = {};
 };
 
 // A memory: its bytes, the locale they are in, and the exact text when the
 // clipboard's Unicode text said exactly those bytes in that locale's code
-// page.
+// page; private when the clipboard's marks said so and it holds a text.
 struct Memory {
     std::string bytes;
     std::optional<std::wstring> exact;
     unsigned long locale = kSystemLocale;
+    bool privateText = false;
 };
+
+// What a private memory's row shows instead of its text.
+inline const wchar_t* const kPrivateLabel = L"(private text, not shown)";
 
 // What the user can see, in a form both sides fill in and compare.
 struct Snapshot {
@@ -95,9 +111,9 @@ public:
     // ---- the user's actions ----
     // Another program puts CF_TEXT, CF_UNICODETEXT or both, as given (both
     // none: no text at all), with a CF_LOCALE that reads as `locale` (an
-    // LCID or kShortLocale) or none.
+    // LCID or kShortLocale) or none, and the private marks `marks`.
     void offer(std::optional<std::string> bytes, std::optional<std::wstring> unicode,
-               std::optional<unsigned long> locale = std::nullopt);
+               std::optional<unsigned long> locale = std::nullopt, const Marks& marks = {});
     void store(int digit);                                  // Alt+digit
     void recall(int digit);                                 // Ctrl+digit
     void clickTag(int digit);
