@@ -224,11 +224,18 @@ TEST_F(StormTest, AReleaseThatPassesTheProgramByCostsNoKeyOfAnotherProgram) {
     }
     printf("[missed release] the release took %llu ms\n", released);
     EXPECT_LT(released, 1000u) << "the desktop's input waited for the program";
+    // First a key that no guard of C could touch, so that notepad is known
+    // to take typed keys at all.
     ASSERT_TRUE(notepad.bringToFront());
+    ASSERT_TRUE(waitUntil([&] {
+        sendBurst({key('A', false), key('A', true)});
+        return waitUntil([&] { return !notepad.text().empty(); }, 500);
+    })) << "notepad took no typed key";
+    const std::wstring first = notepad.text();
     sendBurst({key('C', false), key('C', true), key('X', false), key('X', true), key('C', false),
                key('C', true)});
-    EXPECT_TRUE(waitUntil([&] { return notepad.text() == L"cxc"; }))
-        << "notepad got \"" << narrow(notepad.text()) << "\"";
+    EXPECT_TRUE(waitUntil([&] { return notepad.text() == first + L"cxc"; }))
+        << "after \"" << narrow(first) << "\" notepad got \"" << narrow(notepad.text()) << "\"";
     const DWORD before = clipboardSequence();
     pressCtrl('C');
     ASSERT_TRUE(waitUntil([&] { return !IsWindow(pad); })) << describeWindows(app.pid());
