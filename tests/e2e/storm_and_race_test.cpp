@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "support/app.h"
 
@@ -39,11 +40,13 @@ std::vector<INPUT> heldDown(WORD modifier, WORD k, int repeats) {
 }
 
 // The combination held down: pressed, repeated after a keyboard's delay
-// (550 ms) and then at its rate (33 ms) `repeats` times, released. Wine
-// takes the modifiers from X again when a window hides or takes the focus,
-// and X never saw the injected modifier: so it goes down again with each
-// repeat, as a held key's state stays down.
-void holdChord(WORD modifier, WORD k, int repeats) {
+// (550 ms) and then at its rate (33 ms) `repeats` times, released once the
+// program has handled every repeat (`handled`): a repeat handled only after
+// the release may act, since the program reads the key's state, not its
+// events. Wine takes the modifiers from X again when a window hides or takes
+// the focus, and X never saw the injected modifier: so it goes down again
+// with each repeat, as a held key's state stays down.
+void holdChord(WORD modifier, WORD k, int repeats, const std::function<bool()>& handled) {
     const ULONGLONG pressed = GetTickCount64();
     sendBurst({key(modifier, false), key(k, false)});
     for (int i = 0; i < repeats; ++i) {
@@ -52,6 +55,7 @@ void holdChord(WORD modifier, WORD k, int repeats) {
         waitUntil([&] { return GetTickCount64() >= next; }, 1000);
         sendBurst({key(modifier, false), key(k, false)});
     }
+    EXPECT_TRUE(handled()) << "the program did not catch up with the held key";
     sendBurst({key(k, true), key(modifier, true)});
 }
 
@@ -65,6 +69,13 @@ protected:
         EXPECT_TRUE(SendMessageTimeoutW(app.main(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r));
         EXPECT_TRUE(app.boxes().empty()) << describeWindows(app.pid());
         EXPECT_TRUE(app.pads().empty()) << describeWindows(app.pid());
+    }
+    // A click on memory 8's tag, posted behind every hotkey pressed so far:
+    // true once it has emptied the memory, so they have all been handled.
+    // Memory 8 must hold something.
+    bool handledSoFar() {
+        PostMessageW(app.main(), WM_COMMAND, static_cast<WPARAM>(rowOf(8).tag), 0);
+        return waitUntil([&] { return app.text(rowOf(8).size) == sizeLabel(0); });
     }
     // Ends the program as a user would; it must go by itself with code 0.
     void expectCleanEnd() {
@@ -157,15 +168,12 @@ TEST_F(StormTest, PadToggledSixTimesInOneBurstEndsClosedWithAnEmptyText) {
 // these. Memory 9's store is the barrier: a hotkey is handled after every
 // one pressed before it.
 TEST_F(StormTest, HeldCtrlCOpensThePadOnceAndTheClipboardKeepsWhatWasCopied) {
-    if (wineLosesInjectedKeyState())
-        GTEST_SKIP() << "Wine " << wineVersion()
-                     << " reads a held key's state from X again when the pad takes the focus, and X "
-                        "never saw the injected C: only a Wine that keeps the key state can tell";
     // Each repeat used to toggle: the first one finished the pad just opened,
     // with an empty text over what the user had copied.
+    ASSERT_TRUE(app.store(8, "barrier"));
     ASSERT_TRUE(setClipboardText("keep me"));
     const DWORD before = clipboardSequence();
-    holdChord(VK_CONTROL, 'C', 4);
+    holdChord(VK_CONTROL, 'C', 4, [&] { return handledSoFar(); });
     pressAlt('9');
     ASSERT_TRUE(waitUntil([&] { return !app.text(1027).empty(); })) << describeWindows(app.pid());
     EXPECT_EQ(app.text(1027), sizeLabel(7));
@@ -191,8 +199,8 @@ TEST_F(StormTest, HeldAltVHidesTheTableOnce) {
         GTEST_SKIP() << "Wine " << wineVersion()
                      << " reads a held key's state from X again when a window hides, and X never "
                         "saw the injected V: only a Wine that keeps the key state can tell";
-    ASSERT_TRUE(setClipboardText("barrier"));
-    holdChord(VK_MENU, 'V', 3);
+    ASSERT_TRUE(app.store(8, "barrier"));
+    holdChord(VK_MENU, 'V', 3, [&] { return handledSoFar(); });
     pressAlt('9');
     ASSERT_TRUE(waitUntil([&] { return !app.text(1027).empty(); })) << describeWindows(app.pid());
     EXPECT_FALSE(IsWindowVisible(app.main()));
