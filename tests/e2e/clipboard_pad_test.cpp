@@ -52,12 +52,14 @@ TEST_F(PadTest, OpensEmptyTopmostWithOneTextBox) {
     // the modal frame bits 0x101 to every dialog it creates.
     EXPECT_EQ(hex(windowExStyle(pad)), hex(WS_EX_TOPMOST | WS_EX_CONTROLPARENT | 0x101));
     // 238, 106 dialog units from the screen's corner; 200 x 120 units.
+    const DialogUnits& units = productDialogUnits();
+    ASSERT_GT(units.baseX, 0) << "the dialog units could not be measured";
     POINT origin = clientOrigin(pad);
-    EXPECT_NEAR(origin.x, MulDiv(238, 8, 4), 1);
-    EXPECT_NEAR(origin.y, MulDiv(106, 13, 8), 1);
+    EXPECT_NEAR(origin.x, units.x(238), 1);
+    EXPECT_NEAR(origin.y, units.y(106), 1);
     SIZE size = clientSize(pad);
-    EXPECT_NEAR(size.cx, 400, 1);
-    EXPECT_NEAR(size.cy, MulDiv(120, 13, 8), 1);
+    EXPECT_NEAR(size.cx, units.x(200), 1);
+    EXPECT_NEAR(size.cy, units.y(120), 1);
 
     std::vector<HWND> children = childWindows(pad);
     ASSERT_EQ(children.size(), 1u);
