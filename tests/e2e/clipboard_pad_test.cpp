@@ -206,9 +206,15 @@ TEST_F(PadTest, EscKeepsItOpenAndMemoriesCanBeRecalledAndPastedInto) {
 // The box draws what it holds, like the table's labels (see their test): a
 // line of Greek, or of symbols, must not look exactly like a line of as many
 // unassigned code points. Wine's edit control falls back to other fonts
-// whatever its face, in Wine 8 and 10 alike, so under Wine this passes
-// either way; run on Windows, it checks the box's face.
+// whatever its face, in Wine 8 and 10 alike (Wine 10 draws Greek in an edit
+// box of the bitmap "MS Sans Serif" too, where its label shows missing
+// glyphs), so under Wine this only guards the box; run on Windows, it checks
+// the box's face.
 TEST_F(PadTest, TextBoxDrawsOtherScriptsRatherThanMissingGlyphs) {
+    printf("[glyphs] %s: %s\n", systemName().c_str(),
+           wineMajor() == 0 ? "this checks the box's face"
+                            : "Wine's edit control falls back for every face: this only guards that the box "
+                              "draws its lines");
     HWND pad = openPad();
     ASSERT_NE(pad, nullptr);
     HWND box = GetDlgItem(pad, 1001);

@@ -268,8 +268,11 @@ TEST_F(AppTest, AmpersandsInAMemoryAreShownAsStored) {
 // same missing glyph, so a label holding such characters looks exactly like
 // one holding an unassigned code point. Wine 8 draws every face with
 // fallback, so there this passes either way and only guards the labels; the
-// bitmap face of Windows shows under Wine 10 (tests/e2e/wine10.sh).
+// bitmap face of Windows shows under Wine 10.
 TEST_F(AppTest, ContentsLabelsDrawOtherScriptsRatherThanMissingGlyphs) {
+    std::printf("[glyphs] %s: %s\n", systemName().c_str(),
+                drawsBitmapFaces() ? "draws \"MS Sans Serif\" as the bitmap face: this checks the labels' face"
+                                   : "falls back for every face: this only guards that the labels are drawn");
     struct Row {
         int digit;
         std::wstring text;

@@ -180,8 +180,14 @@ TEST_F(StormTest, HeldCtrlCOpensThePadOnceAndTheClipboardKeepsWhatWasCopied) {
     expectCleanEnd();
 }
 
-// Three repeats: a toggle at each would leave the table shown.
+// Three repeats: a toggle at each would leave the table shown. Only a
+// system that keeps the held key down while the table hides can tell: under
+// Wine 8 the key reads "up" from then on, whatever the program does.
 TEST_F(StormTest, HeldAltVHidesTheTableOnce) {
+    if (!keepsInjectedKeyState())
+        GTEST_SKIP() << systemName() << ": Wine 8 reads a held key's state from X again when a window hides";
+    printf("[held key] %s keeps a held key down while a window hides: this checks the program\n",
+           systemName().c_str());
     ASSERT_TRUE(setClipboardText("barrier"));
     holdChord(VK_MENU, 'V', 3);
     pressAlt('9');
