@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only if missing.
 # wine32:i386 runs the shipped 32-bit executable; it must be the same version
-# as wine64, so both are asked for together.
+# as wine64, so both are asked for together. debootstrap makes the Wine 10
+# root (scripts/wine10-root.sh).
 set -euo pipefail
 packages=(cmake make g++ clang libclang-rt-14-dev googletest libgtest-dev
           g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386
-          xvfb xauth x11-utils imagemagick locales)
+          xvfb xauth x11-utils imagemagick locales debootstrap)
 export DEBIAN_FRONTEND=noninteractive
 # A mirror in mid-sync fails an index now and then: try again, and go on with
 # what was fetched (the install below fails loudly if something is missing).

@@ -3,7 +3,8 @@
 # of the Windows tests, native with sanitizers) and runs every test. Installs
 # what is missing first. The end-to-end tests run the shipped i686
 # quillbank.exe itself wherever this machine can run 32-bit code, natively or
-# emulated; the summary at the end says which.
+# emulated; the summary at the end says which. They run under Debian 12's
+# Wine 8, then again under Wine 10 in a Debian 13 root made once for it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -13,6 +14,10 @@ jobs=$(nproc)
 source scripts/wine-env.sh
 if [[ ${QB_QEMU32_NS:-} != 1 ]]; then
   bash scripts/install-deps.sh
+  # The Wine 10 root is made here, as this machine's root: the emulated
+  # route below runs in a user namespace, which cannot make it.
+  export QB_WINE10_ROOT_MADE=1
+  bash scripts/wine10-root.sh true || QB_WINE10_ROOT_MADE=0
 fi
 qb_detect_w32
 qb_enter_w32 bash scripts/test.sh "$@"
@@ -30,18 +35,29 @@ qb_start_env
 
 status=0
 summary=()
-# Runs one ctest phase and keeps its closing count for the summary.
+# Runs one ctest phase (ctest, or a script that ends in ctest, with these
+# arguments) and keeps its closing count for the summary.
 phase() {
   local name=$1 log="$QB_BUILD/ctest-$2.log"
   shift 2
   echo "== $name"
   local rc
   set +e
-  ctest "$@" --output-on-failure 2>&1 | tee "$log"
+  "$@" --output-on-failure 2>&1 | tee "$log"
   rc=${PIPESTATUS[0]}
   set -e
   ((rc == 0)) || status=1
   summary+=("$name: $(grep -E 'tests passed, ' "$log" | tail -n 1 || echo 'no result')")
+  # A test where this system cannot tell is skipped, with its reason in the
+  # full log of the phase (the newest LastTest.log).
+  if grep -q '\*\*\*Skipped' "$log"; then
+    local full
+    full=$(ls -t "$QB_BUILD"/*/Testing/Temporary/LastTest.log | head -n 1)
+    while read -r line; do summary+=("  skipped: $line"); done < <(
+      awk '/^[0-9]+\/[0-9]+ Testing: / { test = $3 }
+           reason { print test " (" $0 ")"; reason = 0 }
+           /: Skipped$/ { reason = 1 }' "$full" | sort -u)
+  fi
   # A test that failed and then passed on its second run is named, not hidden.
   local retried
   retried=$(sed -n 's/^.*Test *#[0-9]*: \([^ ]*\) .*\*\*\*\(Failed\|Timeout\|Exception\).*$/\1/p' "$log" | sort -u |
@@ -49,19 +65,19 @@ phase() {
   [[ -z $retried ]] || summary+=("  passed only when run a second time: $retried")
 }
 phase "native tests (sanitizers) and the static check of the product" native \
-  --test-dir "$QB_BUILD/native" -j "$jobs"
+  ctest --test-dir "$QB_BUILD/native" -j "$jobs"
 # Hotkeys and the clipboard are global to the prefix: one test at a time.
 # A Wine program now and then fails to start at all under emulation (no
 # output, 0.01 s); such a test gets one more run, and the summary names it.
 wine_retry=(--repeat until-pass:2)
 if [[ $QB_W32_MODE != none ]]; then
   phase "Windows tests in 32 bits (i686 build under 32-bit Wine)" win32 \
-    --test-dir "$QB_BUILD/win32-tests" -j 1 "${wine_retry[@]}"
+    ctest --test-dir "$QB_BUILD/win32-tests" -j 1 "${wine_retry[@]}"
   phase "Windows tests in 64 bits, and the end-to-end tests on the shipped i686 quillbank.exe" win64 \
-    --test-dir "$QB_BUILD/win64" -j 1 "${wine_retry[@]}"
+    ctest --test-dir "$QB_BUILD/win64" -j 1 "${wine_retry[@]}"
 else
   phase "Windows tests in 64 bits, and the end-to-end tests on the x86_64 build" win64 \
-    --test-dir "$QB_BUILD/win64" -j 1 "${wine_retry[@]}"
+    ctest --test-dir "$QB_BUILD/win64" -j 1 "${wine_retry[@]}"
 fi
 # An end-to-end phase's summary names the code pages its tests logged.
 code_pages() {
@@ -76,8 +92,19 @@ code_pages
 exact_text_tests='^e2e\.((Recall|Pad)Test\.MixedScript|HostileTest\.(UnicodeText|TextBlock)|StoreTest\.Overlong)'
 qb_with_wine_locale en_US.UTF-8 ja_JP.UTF-8 \
   phase "End-to-end exact-text tests under a Japanese code page with an English keyboard (LANG=en_US.UTF-8 LC_CTYPE=ja_JP.UTF-8)" win64-ja \
-  --test-dir "$QB_BUILD/win64" -j 1 "${wine_retry[@]}" -R "$exact_text_tests" || status=1
+  ctest --test-dir "$QB_BUILD/win64" -j 1 "${wine_retry[@]}" -R "$exact_text_tests" || status=1
 code_pages
+# The second test bed: the end-to-end tests again under Wine 10, which shows
+# what Wine 8 hides (the bitmap face of "MS Sans Serif", a held key's state).
+if [[ ${QB_WINE10_ROOT_MADE:-0} == 1 ]]; then
+  QB_WINE10_BUILT=1 phase "End-to-end tests under Wine 10 (in a Debian 13 root)" win64-wine10 \
+    bash tests/e2e/wine10.sh
+  summary+=("  Wine 10 $(grep -o -m 1 'wine10: ran .*' "$QB_BUILD/ctest-win64-wine10.log" | cut -c 9- ||
+                         echo 'did not start')")
+else
+  status=1
+  summary+=("End-to-end tests under Wine 10: NOT RUN, the Wine 10 root could not be made (see ${QB_WINE10_ROOT:-/var/cache/quillbank-wine10}.log)")
+fi
 echo "== fuzzing the bank and the number forms (30 s each)"
 if BUILD_DIR="$QB_BUILD/fuzz" bash fuzz/run.sh 30; then
   summary+=("fuzzing: no crash")

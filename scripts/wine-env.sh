@@ -1,12 +1,15 @@
 # Sourced: how this machine runs 32-bit Windows programs, and a private Xvfb
 # display and Wine prefix, ended by PID on exit.
-# Sets DISPLAY, WINEPREFIX, WINEDEBUG, QB_WINE. Uses QB_BUILD (the build root).
+# Sets DISPLAY, WINEPREFIX, WINEDEBUG, QB_WINE. Uses QB_BUILD (the build root),
+# QB_WINEPREFIX (another prefix) and QB_ENV_LOGS (another folder for the
+# display's and the prefix's logs).
 QB_WINE=/usr/lib/wine/wine64
 qb_scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 export WINEDEBUG=-all
 export WINEPREFIX=${QB_WINEPREFIX:-$QB_BUILD/wineprefix}
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-mkdir -p "$QB_BUILD"
+qb_logs=${QB_ENV_LOGS:-$QB_BUILD}
+mkdir -p "$QB_BUILD" "$qb_logs"
 
 # How 32-bit programs run here, found out rather than assumed:
 #   native   - the kernel runs i386 code, 32-bit Wine runs directly;
@@ -110,12 +113,12 @@ qb_prefix_usable() {
 # The private display: -displayfd takes the first free one, so a display left
 # taken by an interrupted run is passed over.
 qb_start_xvfb() {
-  local fdfile="$QB_BUILD/xvfb.display"
+  local fdfile="$qb_logs/xvfb.display"
   rm -f "$fdfile"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" 2>"$QB_BUILD/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" 2>"$qb_logs/xvfb.log" &
   qb_xvfb_pid=$!
   for _ in $(seq 100); do [[ -s $fdfile ]] && break; sleep 0.1; done
-  [[ -s $fdfile ]] || { echo "Xvfb did not start"; cat "$QB_BUILD/xvfb.log"; return 1; }
+  [[ -s $fdfile ]] || { echo "Xvfb did not start"; cat "$qb_logs/xvfb.log"; return 1; }
   export DISPLAY=":$(tr -d '[:space:]' <"$fdfile")"
 }
 
@@ -134,9 +137,9 @@ qb_start_wine() {
   # Also brings the prefix's services up now, so that no test program starts
   # them with its output pipes inherited (ctest would wait for those). The
   # first start of a new prefix sets it up (several seconds).
-  "$QB_WINE" wineboot.exe -i >"$QB_BUILD/wineboot.log" 2>&1 || true
+  "$QB_WINE" wineboot.exe -i >"$qb_logs/wineboot.log" 2>&1 || true
   if [[ ! -d $WINEPREFIX/drive_c/windows/system32 ]]; then
-    echo "Wine prefix set-up failed"; cat "$QB_BUILD/wineboot.log"; return 1
+    echo "Wine prefix set-up failed"; cat "$qb_logs/wineboot.log"; return 1
   fi
   touch "$WINEPREFIX/.qb-ready"
 }

@@ -52,12 +52,14 @@ TEST_F(PadTest, OpensEmptyTopmostWithOneTextBox) {
     // the modal frame bits 0x101 to every dialog it creates.
     EXPECT_EQ(hex(windowExStyle(pad)), hex(WS_EX_TOPMOST | WS_EX_CONTROLPARENT | 0x101));
     // 238, 106 dialog units from the screen's corner; 200 x 120 units.
+    const DialogUnits& units = productDialogUnits();
+    ASSERT_GT(units.baseX, 0) << "the dialog units could not be measured";
     POINT origin = clientOrigin(pad);
-    EXPECT_NEAR(origin.x, MulDiv(238, 8, 4), 1);
-    EXPECT_NEAR(origin.y, MulDiv(106, 13, 8), 1);
+    EXPECT_NEAR(origin.x, units.x(238), 1);
+    EXPECT_NEAR(origin.y, units.y(106), 1);
     SIZE size = clientSize(pad);
-    EXPECT_NEAR(size.cx, 400, 1);
-    EXPECT_NEAR(size.cy, MulDiv(120, 13, 8), 1);
+    EXPECT_NEAR(size.cx, units.x(200), 1);
+    EXPECT_NEAR(size.cy, units.y(120), 1);
 
     std::vector<HWND> children = childWindows(pad);
     ASSERT_EQ(children.size(), 1u);
@@ -204,9 +206,15 @@ TEST_F(PadTest, EscKeepsItOpenAndMemoriesCanBeRecalledAndPastedInto) {
 // The box draws what it holds, like the table's labels (see their test): a
 // line of Greek, or of symbols, must not look exactly like a line of as many
 // unassigned code points. Wine's edit control falls back to other fonts
-// whatever its face, in Wine 8 and 10 alike, so under Wine this passes
-// either way; run on Windows, it checks the box's face.
+// whatever its face, in Wine 8 and 10 alike (Wine 10 draws Greek in an edit
+// box of the bitmap "MS Sans Serif" too, where its label shows missing
+// glyphs), so under Wine this only guards the box; run on Windows, it checks
+// the box's face.
 TEST_F(PadTest, TextBoxDrawsOtherScriptsRatherThanMissingGlyphs) {
+    printf("[glyphs] %s: %s\n", systemName().c_str(),
+           wineMajor() == 0 ? "this checks the box's face"
+                            : "Wine's edit control falls back for every face: this only guards that the box "
+                              "draws its lines");
     HWND pad = openPad();
     ASSERT_NE(pad, nullptr);
     HWND box = GetDlgItem(pad, 1001);

@@ -86,10 +86,10 @@ const ExpectedControl kControls[46] = {
     {1037, kStatic, "Stored", 306, 7, 94, 13, kHeader, kHeaderEx},
 };
 
-// Dialog units to pixels with the dialog font "MS Sans Serif" 8 pt: 2 px
-// across and 13/8 px down, rounded like MulDiv.
-int pxX(int du) { return MulDiv(du, 8, 4); }
-int pxY(int du) { return MulDiv(du, 13, 8); }
+// Dialog units to pixels with the product's dialog font, as this system
+// draws it (see productDialogUnits).
+int pxX(int du) { return productDialogUnits().x(du); }
+int pxY(int du) { return productDialogUnits().y(du); }
 
 
 std::string hex(DWORD v) {
@@ -118,6 +118,10 @@ TEST_F(AppTest, MainWindowIsATopmostCaptionedPopupWithoutSystemMenu) {
     EXPECT_EQ(hex(windowExStyle(w)), hex(0x00010008 | 0x101));
 
     // Placed at 70, 70 dialog units from the screen's corner; 497 x 145 units.
+    const DialogUnits& units = productDialogUnits();
+    ASSERT_GT(units.baseX, 0) << "the dialog units could not be measured";
+    std::printf("[layout] %s: a dialog base unit of \"MS Sans Serif\" 8 is %d x %d px\n",
+                systemName().c_str(), units.baseX, units.baseY);
     POINT origin = clientOrigin(w);
     EXPECT_NEAR(origin.x, pxX(70), 1);
     EXPECT_NEAR(origin.y, pxY(70), 1);
@@ -129,6 +133,7 @@ TEST_F(AppTest, MainWindowIsATopmostCaptionedPopupWithoutSystemMenu) {
 TEST_F(AppTest, MainWindowHasItsFortySixControlsInCreationOrder) {
     std::vector<HWND> children = childWindows(app.main());
     ASSERT_EQ(children.size(), 46u);
+    ASSERT_GT(productDialogUnits().baseX, 0) << "the dialog units could not be measured";
     const POINT origin = clientOrigin(app.main());
     for (size_t i = 0; i < children.size(); ++i) {
         const ExpectedControl& e = kControls[i];
@@ -263,8 +268,11 @@ TEST_F(AppTest, AmpersandsInAMemoryAreShownAsStored) {
 // same missing glyph, so a label holding such characters looks exactly like
 // one holding an unassigned code point. Wine 8 draws every face with
 // fallback, so there this passes either way and only guards the labels; the
-// bitmap face of Windows shows under Wine 10 (tests/e2e/wine10.sh).
+// bitmap face of Windows shows under Wine 10.
 TEST_F(AppTest, ContentsLabelsDrawOtherScriptsRatherThanMissingGlyphs) {
+    std::printf("[glyphs] %s: %s\n", systemName().c_str(),
+                drawsBitmapFaces() ? "draws \"MS Sans Serif\" as the bitmap face: this checks the labels' face"
+                                   : "falls back for every face: this only guards that the labels are drawn");
     struct Row {
         int digit;
         std::wstring text;

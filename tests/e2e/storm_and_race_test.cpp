@@ -193,12 +193,14 @@ TEST_F(StormTest, HeldCtrlCOpensThePadOnceAndTheClipboardKeepsWhatWasCopied) {
     expectCleanEnd();
 }
 
-// Three repeats: a toggle at each would leave the table shown.
+// Three repeats: a toggle at each would leave the table shown. Only a
+// system that keeps the held key down while the table hides can tell: under
+// Wine 8 the key reads "up" from then on, and the program reads its state.
 TEST_F(StormTest, HeldAltVHidesTheTableOnce) {
-    if (wineLosesInjectedKeyState())
-        GTEST_SKIP() << "Wine " << wineVersion()
-                     << " reads a held key's state from X again when a window hides, and X never "
-                        "saw the injected V: only a Wine that keeps the key state can tell";
+    if (!keepsInjectedKeyState())
+        GTEST_SKIP() << systemName() << ": Wine 8 reads a held key's state from X again when a window hides";
+    printf("[held key] %s keeps a held key down while a window hides: this checks the program\n",
+           systemName().c_str());
     ASSERT_TRUE(app.store(8, "barrier"));
     holdChord(VK_MENU, 'V', 3, [&] { return handledSoFar(); });
     pressAlt('9');

@@ -1,46 +1,47 @@
 #!/usr/bin/env bash
-# Runs end-to-end tests under Wine 10 with Wine's own Windows fonts, which
-# show two things Debian 12's Wine 8 hides: "MS Sans Serif" drawn as the
-# bitmap face it is on Windows (no fallback for other scripts), and a key
-# state that stays down while a window hides or takes the focus. Debian's
-# Wine 10 runs 64-bit programs only where 32-bit ones cannot start, so the
-# x86_64 build of the product is the one run here.
-#   tests/e2e/wine10.sh --gtest_filter='FontTest.*'
-# Needs the Wine 10 root of this workplace: QB_WINE10_ENTER, by default
-# ../shared/wine10/enter.sh beside the checkout (made once, in minutes).
+# Runs the end-to-end tests under Wine 10 with Wine's own Windows fonts, the
+# second test bed beside Debian 12's Wine 8: it draws "MS Sans Serif" as the
+# bitmap face it is on Windows (no fallback for other scripts), and keeps a
+# held key down while a window hides or takes the focus. It runs in the
+# Debian 13 root of scripts/wine10-root.sh (made once, in minutes), on a
+# display and a Wine prefix of its own, with the drivers of build/win64 and
+# the shipped i686 quillbank.exe where the root's 32-bit Wine runs (else the
+# x86_64 build): every end-to-end test, the 1,000-step random session
+# included (about 2 minutes of the 3.5 here). Arguments go to ctest, e.g.
+#   bash tests/e2e/wine10.sh -R 'e2e\.(AppTest|PadTest)\.'
+# Builds first, unless QB_WINE10_BUILT=1 (scripts/test.sh has built).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-root=$PWD
-QB_BUILD=${QB_BUILD:-$root/build}
-enter=${QB_WINE10_ENTER:-$root/../shared/wine10/enter.sh}
-[[ -x $enter || -f $enter ]] || { echo "wine10.sh: no Wine 10 root here ($enter)" >&2; exit 2; }
+export QB_BUILD=${QB_BUILD:-$PWD/build}
 
 if [[ ${QB_WINE10_INSIDE:-} != 1 ]]; then
-  bash scripts/install-deps.sh
-  [[ -f $QB_BUILD/win64/CMakeCache.txt ]] || cmake --preset win64 -B "$QB_BUILD/win64" >/dev/null
-  cmake --build "$QB_BUILD/win64" -j "$(nproc)" --target quillbank quillbank_e2e
-  exec env QB_WINE10_INSIDE=1 QB_BUILD="$QB_BUILD" bash "$enter" bash tests/e2e/wine10.sh "$@"
+  if [[ ${QB_WINE10_BUILT:-} != 1 ]]; then
+    bash scripts/install-deps.sh
+    source scripts/wine-env.sh
+    qb_detect_w32
+    qb_build_product_and_drivers
+  fi
+  exec env QB_WINE10_INSIDE=1 bash scripts/wine10-root.sh bash tests/e2e/wine10.sh "$@"
 fi
 
-export WINEDEBUG=-all WINEPREFIX=$QB_BUILD/wine10-prefix
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-export QB_PRODUCT_EXE=${QB_PRODUCT_EXE:-$QB_BUILD/win64/quillbank.exe}
-wine=/usr/lib/wine/wine64
-xvfb_pid=""
-cleanup() {
-  WINEPREFIX=$WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
-  [[ -z $xvfb_pid ]] || { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; } || true
-}
-trap cleanup EXIT
-fdfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $fdfile ]] && break; sleep 0.1; done
-[[ -s $fdfile ]] || { echo "wine10.sh: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(tr -d '[:space:]' <"$fdfile")"
-rm -f "$fdfile"
-mkdir -p "$WINEPREFIX"
-/usr/lib/wine/wineserver -p
-"$wine" wineboot.exe -i >/dev/null 2>&1 || true
-echo "Wine: $("$wine" --version 2>/dev/null), display $DISPLAY, prefix $WINEPREFIX"
-"$wine" "$QB_BUILD/win64/tests/e2e/quillbank_e2e.exe" "$@"
+# Inside the root. Its 32-bit loader starts only where the root has Wine 10's
+# wine32 and the kernel runs 32-bit programs.
+if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  QB_W32_MODE=native
+  export QB_PRODUCT_EXE=$QB_BUILD/win32/quillbank.exe
+  ran="the shipped i686 quillbank.exe under the root's 32-bit Wine 10 (wine32)"
+else
+  QB_W32_MODE=none
+  export QB_PRODUCT_EXE=$QB_BUILD/win64/quillbank.exe
+  ran="the x86_64 build of quillbank.exe (the root's Wine 10 runs no 32-bit programs here)"
+fi
+[[ -f $QB_PRODUCT_EXE && -f $QB_BUILD/win64/tests/e2e/quillbank_e2e.exe ]] ||
+  { echo "wine10.sh: $QB_PRODUCT_EXE or the drivers in $QB_BUILD/win64 are not built" >&2; exit 1; }
+
+export QB_WINEPREFIX=$QB_BUILD/wine10/prefix QB_ENV_LOGS=$QB_BUILD/wine10
+source scripts/wine-env.sh
+qb_start_env
+echo "wine10: ran $ran, $QB_PRODUCT_EXE, with $("$QB_WINE" --version)"
+# One test at a time (hotkeys and the clipboard are the prefix's); a test
+# that fails gets one more run, and scripts/test.sh names it.
+ctest --test-dir "$QB_BUILD/win64" -j 1 -L e2e --repeat until-pass:2 "$@"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <type_traits>
@@ -143,11 +144,22 @@ public:
         const Spot spots[] = {{1037, kWhite},      {1137, kWhite},      {1013, kBlack},
                               {1024, kPaleYellow}, {1036, kPaleYellow}, {1027, kBlack}};
         // The dialog's own background, right of the bars; a painted bar differs from it.
-        POINT margin = {988, 187};
+        const DialogUnits& units = productDialogUnits();
+        POINT margin = {units.x(494), units.y(115)};
         ClientToScreen(main_, &margin);
+        // A label is painted once its own colour shows somewhere on its last
+        // row: a long memory's text, broken into lines, covers any one spot
+        // of it, wherever the system's font puts the letters.
+        auto showsOnLastRow = [&](int id, COLORREF colour) {
+            const POINT origin = clientOrigin(control(id));
+            const SIZE size = clientSize(control(id));
+            const Image row =
+                captureScreen({origin.x, origin.y + size.cy - 1, origin.x + size.cx, origin.y + size.cy});
+            return std::find(row.pixels.begin(), row.pixels.end(), colour) != row.pixels.end();
+        };
         return waitUntil([&] {
             for (const Spot& s : spots)
-                if (screenPixel(leftSpot(control(s.id), 4)) != s.colour) return false;
+                if (!showsOnLastRow(s.id, s.colour)) return false;
             const COLORREF background = screenPixel(margin);
             // Every bar: under emulation they are painted one by one, slowly.
             for (int bar = 1126; bar <= 1135; ++bar)

@@ -1076,6 +1076,73 @@ std::string colourName(COLORREF c) {
     return text;
 }
 
+// ---- the system the tests run on -------------------------------------------
+
+std::string wineVersion() {
+    using GetVersion = const char*(CDECL*)();
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    auto get = ntdll ? reinterpret_cast<GetVersion>(
+                           reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version")))
+                     : nullptr;
+    return get ? std::string(get()) : std::string();
+}
+
+int wineMajor() {
+    static const int major = atoi(wineVersion().c_str());
+    return major;
+}
+
+std::string systemName() {
+    const std::string version = wineVersion();
+    return version.empty() ? "Windows" : "Wine " + version;
+}
+
+// Wine 9 is taken for Wine 8: neither was seen to behave as Windows here.
+bool drawsBitmapFaces() { return wineMajor() == 0 || wineMajor() >= 10; }
+bool keepsInjectedKeyState() { return wineMajor() == 0 || wineMajor() >= 10; }
+
+namespace {
+INT_PTR CALLBACK calibrationProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+}  // namespace
+
+const DialogUnits& productDialogUnits() {
+    static const DialogUnits units = [] {
+        // The template as the product's dialog engine writes it, invisible
+        // and without controls: only its font matters.
+        std::vector<WORD> t;
+        auto dword = [&](DWORD v) {
+            t.push_back(LOWORD(v));
+            t.push_back(HIWORD(v));
+        };
+        auto text = [&](const wchar_t* s) {
+            for (; *s; ++s) t.push_back(*s);
+            t.push_back(0);
+        };
+        t.push_back(1);       // dlgVer
+        t.push_back(0xFFFF);  // DLGTEMPLATEEX
+        dword(0);             // helpID
+        dword(0);             // exStyle
+        dword(WS_POPUP | WS_CAPTION | DS_SETFONT | DS_MODALFRAME);
+        for (WORD w : {0, 0, 0, 100, 100}) t.push_back(w);  // no items; x, y, w, h
+        t.push_back(0);  // no menu
+        t.push_back(0);  // the dialog class
+        text(L"");
+        t.push_back(8);    // points
+        t.push_back(700);  // weight
+        t.push_back(0);    // italic 0, charset 0
+        text(L"MS Sans Serif");
+        DialogUnits u;
+        HWND dialog = CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
+                                                 reinterpret_cast<LPCDLGTEMPLATEW>(t.data()), nullptr,
+                                                 calibrationProc, 0);
+        RECT r = {0, 0, 4, 8};
+        if (dialog && MapDialogRect(dialog, &r)) u = {r.right, r.bottom};
+        if (dialog) DestroyWindow(dialog);
+        return u;
+    }();
+    return units;
+}
+
 // ---- registry ------------------------------------------------------------
 
 WineVersionOverride::WineVersionOverride(const std::wstring& exeName, const std::wstring& version)
@@ -1115,20 +1182,6 @@ TempDir::~TempDir() {
 }
 
 // ---- a program that cannot answer, and the program's hotkey ids -----------
-
-std::string wineVersion() {
-    using Version = const char*(__cdecl*)();
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    auto version = ntdll ? reinterpret_cast<Version>(
-                               reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version")))
-                         : nullptr;
-    return version ? version() : "";
-}
-
-bool wineLosesInjectedKeyState() {
-    const std::string v = wineVersion();
-    return !v.empty() && std::atoi(v.c_str()) < 10;
-}
 
 SuspendedProcess::SuspendedProcess(DWORD pid) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);

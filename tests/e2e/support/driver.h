@@ -79,12 +79,6 @@ private:
     DWORD pid_ = 0;
 };
 
-// The Wine this runs under ("8.0", "10.0"); empty on Windows itself.
-std::string wineVersion();
-// Under Wine 8, which reads a held key's state from X again when a window
-// hides or takes the focus, and X never saw an injected key.
-bool wineLosesInjectedKeyState();
-
 // Every thread of process `pid` suspended for the life of the object, as a
 // program the system cannot get an answer from: a key event then passes it
 // by, as a release that went to an elevated window passes a program by.
@@ -371,6 +365,39 @@ Image settledCapture(HWND window, COLORREF background, DWORD timeoutMs = kShortW
 Image settledCapture(const RECT& area, COLORREF background, DWORD timeoutMs = kShortWait);
 bool saveBmp(const Image& image, const std::wstring& path);
 std::string colourName(COLORREF c);
+
+// ---- the system the tests run on -------------------------------------------
+
+// The Wine release that runs the driver, as ntdll's wine_get_version gives
+// it ("8.0", "10.0"); empty on Windows itself, which has no such export.
+std::string wineVersion();
+// Its major number; 0 on Windows.
+int wineMajor();
+// "Wine 10.0", or "Windows".
+std::string systemName();
+// Whether "MS Sans Serif" is drawn as the bitmap face it is on Windows,
+// which falls back to no other font for a character it lacks: so on Windows
+// and under Wine 10 with Wine's fonts; Wine 8 draws it with a scalable font
+// that falls back for every script.
+bool drawsBitmapFaces();
+// Whether a key held down through SendInput stays down while a window hides:
+// Wine 8 then reads the key state from X again, which never saw the injected
+// key; Windows and Wine 10 keep it. (A window of the program that takes the
+// focus, the pad, was seen to leave it down under Wine 8 too.)
+bool keepsInjectedKeyState();
+
+// Pixels of a dialog unit in the product's dialogs, measured in this run: a
+// dialog that the driver makes from a template with the product's font
+// ("MS Sans Serif" 8 pt, weight 700, charset 0), mapped by MapDialogRect.
+// "MS Sans Serif" 8 is 8 x 13 px per base unit under Wine 8, 7 across under
+// Wine 10 and Windows (the bitmap face).
+struct DialogUnits {
+    int baseX = 0;  // pixels per 4 units across
+    int baseY = 0;  // pixels per 8 units down
+    int x(int units) const { return MulDiv(units, baseX, 4); }
+    int y(int units) const { return MulDiv(units, baseY, 8); }
+};
+const DialogUnits& productDialogUnits();
 
 // ---- registry ------------------------------------------------------------
 
