@@ -126,24 +126,28 @@ add_wine32() {
 
 root_has_wine32() { chroot "$root" dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'install ok installed'; }
 
-# One run makes or changes the root at a time; runs using it hold the lock
-# shared, so that it is not made again under them.
+# Runs using the root hold its lock shared, so that it is not made again
+# under them; making or changing it takes the lock alone, once they end.
 mkdir -p "$(dirname "$root")"
 exec 9>"$root.lock"
-flock -x 9
-started=$SECONDS
-if [[ ! -f $root/.qb-ready ]]; then
-  make_root
-  date -u +%FT%TZ >"$root/.qb-ready"  # written last: the root is whole
-  say "root made in $((SECONDS - started)) s"
-fi
-if host_runs_32bit && ! root_has_wine32; then
-  rm -f "$root/.qb-ready"
-  add_wine32
-  date -u +%FT%TZ >"$root/.qb-ready"
-  say "wine32 added in $((SECONDS - started)) s"
-fi
 flock -s 9
+wanted() { [[ -f $root/.qb-ready ]] && ! { host_runs_32bit && ! root_has_wine32; }; }
+if ! wanted; then
+  flock -x 9
+  started=$SECONDS
+  if [[ ! -f $root/.qb-ready ]]; then
+    make_root
+    date -u +%FT%TZ >"$root/.qb-ready"  # written last: the root is whole
+    say "root made in $((SECONDS - started)) s"
+  fi
+  if host_runs_32bit && ! root_has_wine32; then
+    rm -f "$root/.qb-ready"
+    add_wine32
+    date -u +%FT%TZ >"$root/.qb-ready"
+    say "wine32 added in $((SECONDS - started)) s"
+  fi
+  flock -s 9
+fi
 
 mount_proc
 bind /dev

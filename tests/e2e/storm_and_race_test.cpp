@@ -254,7 +254,14 @@ TEST_F(StormTest, AReleaseThatPassesTheProgramByCostsNoKeyOfAnotherProgram) {
     expectCleanEnd();
 }
 
+// Under Wine 10 this test now and then (5 runs of 18 here) leaves Wine's
+// server spinning without end once the boxes are up: every program of the
+// prefix then waits on it for good, the later tests with them. Wine 8 and
+// Windows run it.
 TEST_F(StormTest, HeldRecallOfAnEmptyMemoryNestsBoxesUpToTheLimitOnly) {
+    if (wineMajor() >= 10)
+        GTEST_SKIP() << systemName() << ": its wineserver now and then spins without end in this test, "
+                                        "and every program of the prefix stops";
     // Every repeat is a hotkey of its own; each finds memory 5 empty and opens
     // its box inside the one before, until the nesting limit.
     const size_t below = 12, limit = 16;

@@ -43,5 +43,8 @@ source scripts/wine-env.sh
 qb_start_env
 echo "wine10: ran $ran, $QB_PRODUCT_EXE, with $("$QB_WINE" --version)"
 # One test at a time (hotkeys and the clipboard are the prefix's); a test
-# that fails gets one more run, and scripts/test.sh names it.
-ctest --test-dir "$QB_BUILD/win64" -j 1 -L e2e --repeat until-pass:2 "$@"
+# that fails gets one more run, and scripts/test.sh names it. A Wine server
+# that stops answering would make every later test wait out its limit: the
+# run stops after 20 minutes (it takes about 4).
+ctest --test-dir "$QB_BUILD/win64" -j 1 -L e2e --repeat until-pass:2 \
+  --stop-time "$(date -d '+20 min' +%H:%M:%S)" "$@"
