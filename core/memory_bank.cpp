@@ -9,17 +9,15 @@
 
 namespace {
 
-constexpr int SLOT_COUNT = MEMORY_COUNT + 1;
 // A slot holds a memory's bytes, then its units: all that a read takes, and
 // a terminator. Slots and their units start on pages of their own, so a
 // short text makes two pages resident and no more.
 constexpr size_t SLOT_UNITS = MEMORY_CAPACITY + 1;
-constexpr size_t SLOT_SIZE = BANK_SLOT_SIZE;
 
 bool validDigit(int d) { return d >= 0 && d < MEMORY_COUNT; }
 
 char* slotBytes(const MemoryBank& bank, int s) {
-    return bank.storage + static_cast<size_t>(s) * SLOT_SIZE;
+    return bank.storage + static_cast<size_t>(s) * BANK_SLOT_SIZE;
 }
 
 char16_t* slotUnits(const MemoryBank& bank, int s) {
@@ -185,7 +183,7 @@ void wipeText(MemoryBank& bank, int d) {
 
 void createMemoryBank(MemoryBank& bank) {
     releaseMemoryBank(bank);
-    bank.storage = static_cast<char*>(allocateBankStorage(SLOT_COUNT * SLOT_SIZE));
+    bank.storage = static_cast<char*>(allocateBankStorage(BANK_STORAGE_SIZE));
 }
 
 void releaseMemoryBank(MemoryBank& bank) {
