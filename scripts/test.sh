@@ -89,7 +89,7 @@ code_pages
 # The exact-text tests again under a Japanese system code page (932) used
 # with an English keyboard (1252), where the clipboard's locale and the
 # system's code page differ.
-exact_text_tests='^e2e\.((Recall|Pad)Test\.MixedScript|HostileTest\.(UnicodeText|TextBlock)|StoreTest\.Overlong)'
+exact_text_tests='^e2e\.((Recall|Pad)Test\.MixedScript|HostileTest\.(UnicodeText|TextBlock|Marked)|StoreTest\.Overlong)'
 qb_with_wine_locale en_US.UTF-8 ja_JP.UTF-8 \
   phase "End-to-end exact-text tests under a Japanese code page with an English keyboard (LANG=en_US.UTF-8 LC_CTYPE=ja_JP.UTF-8)" win64-ja \
   ctest --test-dir "$QB_BUILD/win64" -j 1 "${wine_retry[@]}" -R "$exact_text_tests" || status=1

@@ -480,8 +480,11 @@ TEST_F(HostileTest, TextOfferedByPromiseIsFetchedOrMissedQuietly) {
 // every mark, so that history and sync leave it alone there too.
 TEST_F(HostileTest, MarkedTextIsStoredUnseenAndRecalledWithItsMarks) {
     const std::wstring secret = L"pa55-w\u00F6rd \u2713 7Qz";
-    const std::string secretBytes = narrow(secret);  // what the system makes of it
-    ASSERT_TRUE(lacksSomeOf(secret, GetACP())) << "only the exact text carries all of it";
+    // What the system makes of it: in the code page of the locale it tags the
+    // text with, this thread's keyboard language, which need not be the ACP's.
+    const UINT codePage = ansiCodePageOf(inputLanguage());
+    const std::string secretBytes = narrow(secret, codePage);
+    ASSERT_TRUE(lacksSomeOf(secret, codePage)) << "only the exact text carries all of it";
     const std::wstring placeholder = L"(private text, not shown)";
     struct Case {
         const char* what;
